@@ -58,7 +58,7 @@ std::vector<Message> Messages() {
 // The whole hand-off on the calling thread: the lock, the display text, the scan.
 void BM_OnMessage(benchmark::State& state) {
     test::RecordingKeyboard port;
-    app::Matcher matcher(
+    engine::Matcher matcher(
         port, [](std::string) {}, [] {});
     matcher.Publish(Table(static_cast<int>(state.range(0))));
     const auto messages = Messages();
@@ -76,7 +76,7 @@ BENCHMARK(BM_OnMessage)->Arg(10)->Arg(1000)->Arg(10000);
 
 // The scan alone.
 void BM_Scan(benchmark::State& state) {
-    const app::HotkeyIndex index(*Table(static_cast<int>(state.range(0))));
+    const engine::HotkeyIndex index(*Table(static_cast<int>(state.range(0))));
     const auto messages = Messages();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -156,7 +156,7 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     TimingDriver& driver = *owned;
     midi::TMidiInput input(std::move(owned));
     TimingPort port;
-    app::Matcher matcher(
+    engine::Matcher matcher(
         port, [](std::string) {}, [] {});
     store::HotkeyEntry entry;
     entry.event = std::string("90, 3C, 64");

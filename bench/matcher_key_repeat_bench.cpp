@@ -50,7 +50,7 @@ void BM_KeyRepeatPeriod(benchmark::State& state) {
         }
     });
     for (auto _ : state) {
-        app::Matcher matcher(
+        engine::Matcher matcher(
             port, [](std::string) {}, [] {});
         store::HotkeyEntry entry;
         entry.event = std::string("90, 3C, 64");

@@ -76,7 +76,7 @@ private:
     std::filesystem::path path_;
 };
 
-void BM_LoadClick10000(benchmark::State& state) {
+void BM_Load10000(benchmark::State& state) {
     Folder folder;
     midi::TMidiInput input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
@@ -88,9 +88,9 @@ void BM_LoadClick10000(benchmark::State& state) {
         state.SkipWithError("the hotkey file did not load");
     }
 }
-BENCHMARK(BM_LoadClick10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveClick10000(benchmark::State& state) {
+void BM_Save10000(benchmark::State& state) {
     Folder folder;
     midi::TMidiInput input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
@@ -103,7 +103,7 @@ void BM_SaveClick10000(benchmark::State& state) {
         store.Save(); // includes the flush to disk of the atomic replace
     }
 }
-BENCHMARK(BM_SaveClick10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
