@@ -84,8 +84,6 @@ public:
     void connectEnabledDevices();
     void disableFiring();
     void enableFiring();
-    // "Stop all" of the Tools menu.
-    void stopAll() { disableFiring(); }
     void minimizeToTray();
     // The tray's "Show window" and double click.
     void restoreFromTray();

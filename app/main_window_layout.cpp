@@ -192,7 +192,7 @@ void MainWindow::buildMenus() {
              {"editHotkeyAction", "Edit hotkey", &MainWindow::editHotkey},
              {nullptr, nullptr, nullptr},
              {"newHotkeyWizardAction", "New hotkey (wizard)", nullptr}});
-    addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::stopAll}});
+    addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
     addMenu("helpMenu", "Help",
             {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", nullptr}});
 }
