@@ -59,8 +59,14 @@ void MainWindow::setUp() {
         });
 
     store_ = std::make_unique<store::HotkeyStore>(services_.settingsFolder, services_.midi);
-    store_->table().addListener(
-        [this](const store::TableChange&) { matcher_->Publish(store_->table().snapshot()); });
+    store_->table().addListener([this](const store::TableChange& change) {
+        matcher_->Publish(store_->table().snapshot());
+        // A whole new table (another file loaded, the current one deleted) ends a
+        // running hold: its pad may start no hotkey any more.
+        if (change.kind == store::TableChange::Kind::Reset) {
+            matcher_->StopAll();
+        }
+    });
     matcher_->Publish(store_->table().snapshot());
 
     hotkeyModel_ = new HotkeyListModel(store_->table(), this);

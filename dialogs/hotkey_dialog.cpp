@@ -188,6 +188,29 @@ bool HotkeyDialog::Impl::checksPass() {
     return true;
 }
 
+bool HotkeyDialog::Impl::repeatCountsConfirmed() {
+    const QStringList warnings = RepeatCountWarnings(keysEdit->text());
+    if (warnings.isEmpty())
+        return true;
+    return prompts.question(QStringLiteral("Repeat count"),
+                            warnings.join(QLatin1Char('\n')) +
+                                QStringLiteral("\n\nSave the hotkey all the same?"));
+}
+
+void HotkeyDialog::Impl::tellSharedEvent(std::optional<std::size_t> row) {
+    const std::string event = eventEdit->text().toStdString();
+    const store::HotkeyTable::Snapshot rows = store.table().snapshot();
+    const std::vector<std::size_t> sharing = store::RowsSharingEvent(*rows, event, row);
+    if (sharing.empty())
+        return;
+    // Of two hotkeys for one message the later row fires: name the one that will.
+    const std::size_t last = sharing.back();
+    const bool otherWins = row && last > *row;
+    const QString text = otherWins ? QStringLiteral("%1 is already used by '%2', which will win")
+                                   : QStringLiteral("%1 is already used by '%2'; the new one will win");
+    prompts.message(text.arg(eventEdit->text(), FromUtf8((*rows)[last].name)));
+}
+
 void HotkeyDialog::Impl::runSaved(void (store::HotkeyStore::*step)()) {
     try {
         (store.*step)();
@@ -261,10 +284,16 @@ void HotkeyDialog::Impl::warnAboutSequence(const QStringList& problems) {
 
 bool HotkeyDialog::apply() {
     Impl& d = *impl_;
-    const bool pass = d.checksPass();
+    const bool pass = d.checksPass() && d.repeatCountsConfirmed();
     if (pass) {
         const QStringList problems = d.sequenceProblems();
         auto& table = d.store.table();
+        if (mode == DialogMode::Add || (mode == DialogMode::AddAgain && table.size() == 0))
+            d.tellSharedEvent(std::nullopt);
+        else if (mode == DialogMode::AddAgain)
+            d.tellSharedEvent(table.size() - 1);
+        else if (mode == DialogMode::Edit && editRow >= 0 && static_cast<std::size_t>(editRow) < table.size())
+            d.tellSharedEvent(static_cast<std::size_t>(editRow));
         bool wrote = true;
         if (mode == DialogMode::Add) {
             d.writeRow(table.size(), true);

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tonvarra::keys {
@@ -107,6 +108,11 @@ struct HotkeyDialog::Impl {
     void cancel() { dialog.reject(); }
     void showKeyNames();
     [[nodiscard]] bool checksPass();
+    // Asks before a repeat count that types no key or a flood of them; true to go on.
+    [[nodiscard]] bool repeatCountsConfirmed();
+    // Names the hotkey that already listens for the event; row is the one being
+    // written, nothing for a new last row.
+    void tellSharedEvent(std::optional<std::size_t> row);
     void writeRow(std::size_t row, bool append);
     // The messages that the action would show when it fires; empty for a clean one.
     [[nodiscard]] QStringList sequenceProblems();

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tonvarra::store {
@@ -74,5 +76,14 @@ private:
     Snapshot published_;
     std::vector<Listener> listeners_;
 };
+
+// Whether one MIDI message could match both stored events: the same status and
+// key, and velocity fields that share a value (" *" shares every value, "$d"
+// every value but 00). Texts that can match nothing overlap only when equal.
+[[nodiscard]] bool EventsOverlap(std::string_view a, std::string_view b);
+
+// The rows other than `except` whose event overlaps `event`, first row first.
+[[nodiscard]] std::vector<std::size_t> RowsSharingEvent(const HotkeyTable::Rows& rows, std::string_view event,
+                                                        std::optional<std::size_t> except);
 
 } // namespace tonvarra::store

@@ -204,6 +204,17 @@ TEST_F(WindowCommands, OpeningTheDialogEndsARunningHoldWhoseReleaseItWouldTake) 
     EXPECT_GE(keyboard.ReleaseAllCalls(), 1);
 }
 
+TEST_F(WindowCommands, LoadingAnotherFileEndsARunningHold) {
+    folder.write("files.cfg", "Set\r\nOther\r\n");
+    folder.write("Other.tvr", "");
+    window().store().Load();
+    ASSERT_TRUE(play(0x90, 0x3E, 0x40));
+    ASSERT_TRUE(window().matcher().Repeating());
+    pick("fileList", 1);
+    EXPECT_FALSE(window().matcher().Repeating());
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
 // A quit (SIGTERM, a logout) ends every event loop, also the one of an open
 // prompt, which then returns as if cancelled.
 class QuitDuringAPrompt : public ProgramFixture {

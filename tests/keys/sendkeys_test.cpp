@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"^%(^)", "+CTRL +ALT +CTRL -CTRL -ALT", true},
         SequenceCase{"{^}", "+SHIFT +6 -6 -SHIFT", true}, SequenceCase{"{TAB 3}", kTab3, true},
         SequenceCase{"{tab}", "+TAB -TAB", true}, SequenceCase{"{TAB 0}", "", true},
-        SequenceCase{"{TAB +3}", kTab3, true}, SequenceCase{"{TAB 65539}", kTab3, true},
-        SequenceCase{"{TAB -2147483648}", "", true}, SequenceCase{"{a}", "+SHIFT +A -A -SHIFT", true},
+        SequenceCase{"{TAB +3}", kTab3, true}, SequenceCase{"{a}", "+SHIFT +A -A -SHIFT", true},
         SequenceCase{"{{}", "+SHIFT +0xDB -0xDB -SHIFT", true},
         SequenceCase{"{{x", "+SHIFT +0xDB -0xDB -SHIFT", true},
         SequenceCase{"{}}", "+SHIFT +0xDD -0xDD -SHIFT", true},
@@ -81,10 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"%^+(a", "+ALT +CTRL +SHIFT +A -A -SHIFT -CTRL -ALT", true},
         SequenceCase{"^(+", "+CTRL +SHIFT -SHIFT -CTRL", true}));
 
-TEST(SendKeys, RepeatCountKeepsItsLowSixteenBits) {
-    RecordingKeyboard port;
-    EXPECT_TRUE(SendKeys(port, "{TAB -1}", false));
-    EXPECT_EQ(port.Events().size(), 2u * 65535u);
+// A count is never read modulo 65,536: "{TAB -1}" once typed 65,535 Tabs into
+// whatever window had the focus.
+TEST(SendKeys, ACountBelowOneTypesNothingAndALargeOneNeverWraps) {
+    const struct {
+        const char* text;
+        std::size_t keys;
+    } cases[] = {
+        {"{TAB -1}", 0},        {"{TAB -65535}", 0},    {"{TAB -2147483648}", 0},
+        {"{TAB 65535}", 65535}, {"{TAB 65537}", 65535}, {"{TAB 2147483647}", 65535},
+    };
+    for (const auto& c : cases) {
+        RecordingKeyboard port;
+        EXPECT_TRUE(SendKeys(port, c.text, false)) << c.text;
+        EXPECT_EQ(port.Events().size(), 2 * c.keys) << c.text;
+    }
 }
 
 TEST(SendKeys, PassesTheScanCodeAndDrainsAfterEachEventOnlyWhenWaiting) {
