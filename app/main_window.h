@@ -122,7 +122,11 @@ private:
     void showFiringState(bool enabled);
     void resetInfoLabels();
     void clearSelections();
+    // The create-file prompt and command; true when the name became the current file.
+    bool promptForNewFile();
     void openHotkeyDialog(dialogs::DialogMode mode);
+    // With no hotkey file loaded, offers to create one; true when there is one now.
+    bool haveFileForNewHotkey();
 
     Services services_;
     std::unique_ptr<engine::Matcher> matcher_;

@@ -34,23 +34,25 @@ void MainWindow::clearSelections() {
 }
 
 void MainWindow::newFile() {
+    (void)promptForNewFile();
+}
+
+bool MainWindow::promptForNewFile() {
     const QString initial = QString::fromUtf8(engine::kDefaultFileName.data(),
                                               static_cast<qsizetype>(engine::kDefaultFileName.size()));
-    // Cancel goes on with the initial text.
-    const QString name =
-        services_.prompts
-            .input(QStringLiteral("Create new file"), QStringLiteral("Please enter new name:"), initial)
-            .value_or(initial);
-    // A quit that ended the prompt's loop is no Cancel: the window has saved
-    // for the last time, and a file made now would be listed after that save.
-    if (closing_) {
-        return;
+    const std::optional<QString> name = services_.prompts.input(
+        QStringLiteral("Create new file"), QStringLiteral("Please enter new name:"), initial);
+    // A quit that ended the prompt's loop is no answer either: the window has
+    // saved for the last time, and a file made now would be listed after that save.
+    if (!name || closing_) {
+        return false;
     }
-    const engine::CommandResult result = engine::CreateHotkeyFile(*store_, name.toStdString());
+    const engine::CommandResult result = engine::CreateHotkeyFile(*store_, name->toStdString());
     if (result.ok()) {
         clearSelections();
     }
     report(result);
+    return result.ok();
 }
 
 void MainWindow::deleteFile() {
@@ -106,8 +108,15 @@ void MainWindow::openHotkeyDialog(dialogs::DialogMode mode) {
     setEnabled(false);
 }
 
+bool MainWindow::haveFileForNewHotkey() {
+    // A hotkey must go into a file at once, or it would live only until the end of the run.
+    return store_->tableHasFile() || promptForNewFile();
+}
+
 void MainWindow::newHotkey() {
-    openHotkeyDialog(dialogs::DialogMode::Add);
+    if (haveFileForNewHotkey()) {
+        openHotkeyDialog(dialogs::DialogMode::Add);
+    }
 }
 
 void MainWindow::editHotkey() {

@@ -84,6 +84,7 @@ void HotkeyDialog::Impl::onShown() {
         const store::HotkeyEntry& row = table.row(static_cast<std::size_t>(dialog.editRow));
         picked.clear();
         nameEdit->setText(FromUtf8(row.name));
+        descriptionEdit->setPlainText(FromUtf8(row.description));
         eventEdit->setText(FromUtf8(row.event));
         keysEdit->setText(FromUtf8(row.keys));
         const store::Action action = store::ParseAction(row.action);
@@ -99,6 +100,7 @@ void HotkeyDialog::Impl::onShown() {
     } else if (dialog.mode == DialogMode::Add) {
         picked.clear();
         nameEdit->clear();
+        descriptionEdit->clear();
         eventEdit->clear();
         keysEdit->setText(kPlaceholder);
         actionKindBox->setCurrentIndex(0);
@@ -165,6 +167,13 @@ void HotkeyDialog::Impl::actionKindChanged(int index) {
 }
 
 bool HotkeyDialog::Impl::checksPass() {
+    // A hotkey that no file would receive would be gone at the next start.
+    if (!store.tableHasFile()) {
+        prompts.message(
+            QStringLiteral("No hotkey file is loaded that could keep the hotkey. Please create or "
+                           "select a file first."));
+        return false;
+    }
     if (nameEdit->text().isEmpty()) {
         prompts.message(QStringLiteral("Please enter a name"));
         return false;
@@ -226,6 +235,7 @@ void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
     entry.name = nameEdit->text().toStdString();
     entry.event = eventEdit->text().toStdString();
     entry.keys = keysEdit->text().toStdString();
+    entry.description = descriptionEdit->toPlainText().toStdString();
     const store::Action action = actionKindBox->currentIndex() != 1 ? store::Action::Once
                                  : stopOnReleaseBox->isChecked()    ? store::Action::HoldUntilRelease
                                                                     : store::Action::Hold;

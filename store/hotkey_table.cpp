@@ -37,6 +37,7 @@ void HotkeyTable::replace(std::size_t i, const HotkeyEntry& texts) {
     target.event = texts.event;
     target.keys = texts.keys;
     target.action = texts.action;
+    target.description = texts.description;
     target.line.clear();
     publish(std::move(rows), {TableChange::Kind::Changed, i});
 }

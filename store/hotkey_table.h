@@ -27,6 +27,9 @@ struct HotkeyEntry {
     // is saved exactly as it was read; empty for every other row, and cleared
     // by any change of the row.
     std::string line = {};
+    // What the user wrote about the hotkey; kept in a side file of its own,
+    // never in the hotkey file (see hotkey_descriptions.h).
+    std::string description = {};
     friend bool operator==(const HotkeyEntry&, const HotkeyEntry&) = default;
 };
 
@@ -53,7 +56,7 @@ public:
     // Appends a row. Its mark is taken from `enabled`; `enabledText` is kept
     // only when it reads as the same truth value, else it becomes "-1" or "0".
     void append(HotkeyEntry entry);
-    // Replaces the texts of row i (name, event, action, kind); the mark stays.
+    // Replaces the texts of row i (name, event, action, kind, description); the mark stays.
     void replace(std::size_t i, const HotkeyEntry& texts);
     void remove(std::size_t i);
     // Sets both faces of the mark: "-1" and ticked, or "0" and cleared.

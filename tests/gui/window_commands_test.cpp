@@ -78,7 +78,7 @@ TEST_F(WindowCommands, ListModelsFollowEveryChangeOfTheStore) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
-TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
+TEST_F(WindowCommands, NewFilePromptsAndCancelCreatesNothing) {
     window().setEnabled(true);
     find<QToolButton>("newFileButton")->setEnabled(false); // the menu item works all the same
     prompts.answerInput(std::nullopt);
@@ -89,17 +89,44 @@ TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
     EXPECT_EQ(prompts.shown()[0].caption, "Create new file");
     EXPECT_EQ(prompts.shown()[0].text, "Please enter new name:");
     EXPECT_EQ(prompts.shown()[0].initial, "Default");
+    EXPECT_EQ(folder.listing(), (std::vector<std::string>{"Set.tvr", "devices.cfg", "files.cfg"}));
+    EXPECT_EQ(shown("fileList"), QStringList{"[x] Set"});
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
+
+    prompts.answerInput(QStringLiteral("Default"));
+    window().newFile();
+    EXPECT_EQ(prompts.shown().size(), 2u) << "a created file needs no message";
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\nDefault\r\n");
     EXPECT_EQ(folder.read("Default.tvr"), "");
     EXPECT_EQ(shown("fileList"), (QStringList{"[ ] Set", "[x] Default"}));
     EXPECT_TRUE(shown("hotkeyList").isEmpty());
 
-    prompts.clear();
     prompts.answerInput(QStringLiteral("Default"));
     window().newFile();
     EXPECT_EQ(prompts.texts().back(), "Name already in use");
     EXPECT_EQ(prompts.shown().back().kind, Kind::Message);
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\nDefault\r\n");
+}
+
+// Hotkeys made with no file loaded were shown, fired, and were gone at the next start.
+TEST_F(WindowCommands, NewHotkeyWithNoFileOffersToCreateOneFirst) {
+    folder.write("files.cfg", "");
+    window().store().Load();
+    ASSERT_FALSE(window().store().tableHasFile());
+
+    prompts.answerInput(std::nullopt);
+    find<QAction>("newHotkeyAction")->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].caption, "Create new file");
+    EXPECT_FALSE(program->hotkeyDialog().isVisible());
+    EXPECT_TRUE(window().isEnabled());
+
+    prompts.answerInput(QStringLiteral("Songs"));
+    find<QAction>("newHotkeyAction")->trigger();
+    EXPECT_EQ(folder.read("files.cfg"), "Songs\r\n");
+    EXPECT_TRUE(window().store().tableHasFile());
+    EXPECT_TRUE(program->hotkeyDialog().isVisible());
+    EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Add);
 }
 
 TEST_F(WindowCommands, NewFileRefusesAPathWithAPlainMessage) {
@@ -110,7 +137,7 @@ TEST_F(WindowCommands, NewFileRefusesAPathWithAPlainMessage) {
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"Set.tvr", "devices.cfg", "files.cfg"}));
 }
 
-TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
+TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndTakesItsHotkeysWithIt) {
     prompts.answerQuestion(false);
     find<QAction>("deleteFileAction")->trigger();
     ASSERT_EQ(prompts.shown().size(), 1u);
@@ -119,13 +146,17 @@ TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
     EXPECT_EQ(prompts.shown()[0].text, "Are you sure to delete Set ?");
     EXPECT_TRUE(folder.exists("Set.tvr"));
 
+    ASSERT_TRUE(play(0x90, 0x3E, 0x40));
+    ASSERT_TRUE(window().matcher().Repeating());
     prompts.answerQuestion(true);
     window().deleteFile();
     EXPECT_FALSE(folder.exists("Set.tvr"));
     EXPECT_TRUE(shown("fileList").isEmpty());
-    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
+    EXPECT_TRUE(shown("hotkeyList").isEmpty());
+    EXPECT_FALSE(window().matcher().Repeating());
+    keyboard.Clear();
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
-    EXPECT_EQ(keyboard.Trace(), "+A -A");
+    EXPECT_TRUE(keyboard.Events().empty());
 }
 
 TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
