@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
     try {
         app::Program program({midi::SharedMidiInput(), *keyboard, prompts, settingsFolder, {}});
         app::MainWindow& window = program.mainWindow();
-        prompts.setParent(&window);
+        prompts.setParentWindow(&window);
         application.prompts = &prompts;
 
         QObject::connect(&instance, &app::SingleInstance::activationRequested, &window,

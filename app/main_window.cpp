@@ -4,8 +4,10 @@
 #include "app/hotkey_list_model.h"
 #include "app/splash_window.h"
 #include "app/tray.h"
+#include "app/user_guide.h"
 #include "base/error.h"
 #include "dialogs/about_box.h"
+#include "dialogs/hotkey_assistant.h"
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
@@ -76,6 +78,7 @@ void MainWindow::setUp() {
     connect(tray_, &Tray::showWindowClicked, this, &MainWindow::restoreFromTray);
     connect(tray_, &Tray::closeClicked, this, &MainWindow::closeWindow);
     connect(tray_, &Tray::doubleClicked, this, &MainWindow::restoreFromTray);
+    connect(tray_, &Tray::startClicked, this, &MainWindow::enableFiring);
 
     connect(hotkeyModel_, &HotkeyListModel::checkClicked, this,
             [this](int row, bool checked) { setHotkeyEnabled(static_cast<std::size_t>(row), checked); });
@@ -92,6 +95,12 @@ void MainWindow::setUp() {
             showHotkey(static_cast<std::size_t>(index.row()));
         }
     });
+    // The panel follows the list: an edit, a rename, a delete or another file
+    // shows at once. The selection model has caught up by the time these arrive.
+    connect(hotkeyModel_, &QAbstractItemModel::modelReset, this, &MainWindow::followInfoPanel);
+    connect(hotkeyModel_, &QAbstractItemModel::dataChanged, this, &MainWindow::followInfoPanel);
+    connect(hotkeyList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::followInfoPanel);
     // Every load clears the file list's selection, so any pick of a row, the
     // current file's included, arrives here as a change of the current row.
     connect(fileList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -120,9 +129,10 @@ void MainWindow::tearDown() {
 }
 
 void MainWindow::setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
-                            dialogs::AboutBox* about) {
+                            dialogs::HotkeyAssistant* assistant, dialogs::AboutBox* about) {
     splash_ = splash;
     hotkeyDialog_ = hotkeyDialog;
+    assistant_ = assistant;
     about_ = about;
 }
 
@@ -183,7 +193,7 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::onActivated() {
     for (const char* name : {"newHotkeyButton", "editHotkeyButton", "newFileButton", "deleteFileButton",
-                             "closeButton", "deleteHotkeyButton", "spareButton"}) {
+                             "closeButton", "deleteHotkeyButton", "wizardButton"}) {
         if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name))) {
             button->setEnabled(true);
         }
@@ -214,7 +224,8 @@ void MainWindow::onClosing() {
     tray_->hide();
     for (QWidget* window :
          {static_cast<QWidget*>(splash_.data()), static_cast<QWidget*>(hotkeyDialog_.data()),
-          static_cast<QWidget*>(about_.data())}) {
+          static_cast<QWidget*>(assistant_.data()), static_cast<QWidget*>(about_.data()),
+          static_cast<QWidget*>(userGuide_.data())}) {
         if (window != nullptr) {
             window->hide();
         }
@@ -309,10 +320,29 @@ void MainWindow::showAbout() {
     }
 }
 
+void MainWindow::showHelp() {
+    if (!userGuide_) {
+        userGuide_ = new UserGuide(this);
+    }
+    userGuide_->show();
+    userGuide_->raise();
+    userGuide_->activateWindow();
+}
+
 void MainWindow::resetInfoLabels() {
     nameLabel_->setText(QStringLiteral("Name: ..."));
     eventLabel_->setText(QStringLiteral("Midi event: ..."));
     actionLabel_->setText(QStringLiteral("Outgoing action: ..."));
+    noteLabel_->clear();
+    noteLabel_->hide();
+}
+
+void MainWindow::followInfoPanel() {
+    if (const std::optional<std::size_t> row = selectedHotkey()) {
+        showHotkey(*row);
+    } else {
+        resetInfoLabels();
+    }
 }
 
 } // namespace tonvarra::app

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace tonvarra::dialogs {
 class AboutBox;
+class HotkeyAssistant;
 class HotkeyDialog;
 class Prompts;
 enum class DialogMode;
@@ -60,7 +61,8 @@ public:
     ~MainWindow() override;
 
     // The windows created after this one, which its commands show.
-    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog, dialogs::AboutBox* about);
+    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
+                    dialogs::HotkeyAssistant* assistant, dialogs::AboutBox* about);
 
     [[nodiscard]] store::HotkeyStore& store() { return *store_; }
     [[nodiscard]] engine::Matcher& matcher() { return *matcher_; }
@@ -89,10 +91,14 @@ public:
     void restoreFromTray();
     void closeWindow() { close(); }
     void showAbout();
+    // Help > "Help" and F1: the user guide.
+    void showHelp();
 
     void newFile();
     void deleteFile();
     void newHotkey();
+    // "New hotkey (wizard)": the assistant, step by step.
+    void newHotkeyWithWizard();
     void deleteHotkey();
     void editHotkey();
     // A pick in the file list: that file becomes the current one.
@@ -121,6 +127,8 @@ private:
     void showIncoming();
     void showFiringState(bool enabled);
     void resetInfoLabels();
+    // The info panel shows the selected hotkey as it is now, or nothing.
+    void followInfoPanel();
     void clearSelections();
     // The create-file prompt and command; true when the name became the current file.
     bool promptForNewFile();
@@ -134,6 +142,8 @@ private:
 
     QPointer<SplashWindow> splash_;
     QPointer<dialogs::HotkeyDialog> hotkeyDialog_;
+    QPointer<dialogs::HotkeyAssistant> assistant_;
+    QPointer<QWidget> userGuide_;
     QPointer<dialogs::AboutBox> about_;
 
     Tray* tray_ = nullptr;
@@ -145,6 +155,7 @@ private:
     QLabel* nameLabel_ = nullptr;
     QLabel* eventLabel_ = nullptr;
     QLabel* actionLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
     QToolButton* disableButton_ = nullptr;

@@ -3,7 +3,9 @@
 
 #include "app/main_window.h"
 
+#include "dialogs/hotkey_assistant.h"
 #include "dialogs/hotkey_dialog.h"
+#include "dialogs/hotkey_text_check.h"
 #include "dialogs/prompts.h"
 
 #include <QLabel>
@@ -82,6 +84,10 @@ void MainWindow::showHotkey(std::size_t row) {
     nameLabel_->setText(QStringLiteral("Name: ") + QString::fromStdString(entry.name));
     eventLabel_->setText(QStringLiteral("Midi event: ") + QString::fromStdString(entry.event));
     actionLabel_->setText(QStringLiteral("Outgoing action: ") + QString::fromStdString(entry.keys));
+    // A velocity-independent hotkey that never fires looks broken unless its rule is said.
+    const bool independent = dialogs::IsVelocityIndependent(QString::fromStdString(entry.event));
+    noteLabel_->setText(independent ? dialogs::kVelocityIndependentNote : QString());
+    noteLabel_->setVisible(independent);
 }
 
 void MainWindow::setHotkeyEnabled(std::size_t row, bool checked) {
@@ -117,6 +123,18 @@ void MainWindow::newHotkey() {
     if (haveFileForNewHotkey()) {
         openHotkeyDialog(dialogs::DialogMode::Add);
     }
+}
+
+void MainWindow::newHotkeyWithWizard() {
+    if (!assistant_ || !haveFileForNewHotkey()) {
+        return;
+    }
+    // The assistant takes the handler slot, as the dialog does: no hold may run on unseen.
+    matcher_->StopAll();
+    assistant_->show();
+    assistant_->raise();
+    assistant_->activateWindow();
+    setEnabled(false);
 }
 
 void MainWindow::editHotkey() {

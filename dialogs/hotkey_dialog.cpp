@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "dialogs/hotkey_dialog_impl.h"
 #include "dialogs/hotkey_text_check.h"
+#include "dialogs/hotkey_writer.h"
 #include "dialogs/prompts.h"
 #include "keys/sendkeys.h"
 #include "store/settings_format.h"
@@ -197,29 +198,6 @@ bool HotkeyDialog::Impl::checksPass() {
     return true;
 }
 
-bool HotkeyDialog::Impl::repeatCountsConfirmed() {
-    const QStringList warnings = RepeatCountWarnings(keysEdit->text());
-    if (warnings.isEmpty())
-        return true;
-    return prompts.question(QStringLiteral("Repeat count"),
-                            warnings.join(QLatin1Char('\n')) +
-                                QStringLiteral("\n\nSave the hotkey all the same?"));
-}
-
-void HotkeyDialog::Impl::tellSharedEvent(std::optional<std::size_t> row) {
-    const std::string event = eventEdit->text().toStdString();
-    const store::HotkeyTable::Snapshot rows = store.table().snapshot();
-    const std::vector<std::size_t> sharing = store::RowsSharingEvent(*rows, event, row);
-    if (sharing.empty())
-        return;
-    // Of two hotkeys for one message the later row fires: name the one that will.
-    const std::size_t last = sharing.back();
-    const bool otherWins = row && last > *row;
-    const QString text = otherWins ? QStringLiteral("%1 is already used by '%2', which will win")
-                                   : QStringLiteral("%1 is already used by '%2'; the new one will win");
-    prompts.message(text.arg(eventEdit->text(), FromUtf8((*rows)[last].name)));
-}
-
 void HotkeyDialog::Impl::runSaved(void (store::HotkeyStore::*step)()) {
     try {
         (store.*step)();
@@ -240,47 +218,16 @@ void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
                                  : stopOnReleaseBox->isChecked()    ? store::Action::HoldUntilRelease
                                                                     : store::Action::Hold;
     entry.action = store::StoredAction(action);
-    entry.enabledText = "-1";
-    entry.enabled = true;
-    // A whole row at once, so the matcher never sees a half-written hotkey.
-    if (append)
-        store.table().append(entry);
-    else
-        store.table().replace(row, entry);
-
-    store::CheckList& devices = store.deviceList();
-    const int rows = deviceList->count();
-    bool sameNames = devices.size() == static_cast<std::size_t>(rows);
-    for (int i = 0; sameNames && i < rows; ++i)
-        sameNames = devices.name(static_cast<std::size_t>(i)) == deviceList->item(i)->text().toStdString();
-    if (!sameNames) {
-        devices.clear();
-        for (int i = 0; i < rows; ++i)
-            devices.append(deviceList->item(i)->text().toStdString());
-    }
-    for (int i = 0; i < rows; ++i)
-        devices.setTicked(static_cast<std::size_t>(i), deviceList->item(i)->checkState() == Qt::Checked);
-
-    store.table().setEnabled(row, true);
-    runSaved(&store::HotkeyStore::ConnectEnabledDevices);
-    runSaved(&store::HotkeyStore::Save);
+    DeviceTicks devices;
+    for (int i = 0; i < deviceList->count(); ++i)
+        devices.emplace_back(deviceList->item(i)->text().toStdString(),
+                             deviceList->item(i)->checkState() == Qt::Checked);
+    WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row), std::move(entry), devices,
+                prompts);
 }
 
 QStringList HotkeyDialog::Impl::sequenceProblems() {
-    const QString action = keysEdit->text();
-    const auto bytes = Utf8ToCp1252(action.toStdString());
-    if (action.isEmpty() || !bytes)
-        return {};
-    std::vector<std::string> problems;
-    try {
-        problems = keys::CheckKeySequence(keyboard, *bytes);
-    } catch (const Error& e) {
-        problems.emplace_back(e.what());
-    }
-    QStringList lines;
-    for (const std::string& problem : problems)
-        lines.append(FromUtf8(Cp1252ToUtf8(problem)));
-    return lines;
+    return KeySequenceProblems(keyboard, keysEdit->text());
 }
 
 // A sequence that would misfire on stage is worth a word now; it is kept all the same.
@@ -294,16 +241,16 @@ void HotkeyDialog::Impl::warnAboutSequence(const QStringList& problems) {
 
 bool HotkeyDialog::apply() {
     Impl& d = *impl_;
-    const bool pass = d.checksPass() && d.repeatCountsConfirmed();
+    auto& table = d.store.table();
+    std::optional<std::size_t> target; // the row this Apply rewrites, nothing for a new one
+    if (mode == DialogMode::AddAgain && table.size() > 0)
+        target = table.size() - 1;
+    else if (mode == DialogMode::Edit && editRow >= 0 && static_cast<std::size_t>(editRow) < table.size())
+        target = static_cast<std::size_t>(editRow);
+    const bool pass =
+        d.checksPass() && ConfirmHotkey(d.store, d.eventEdit->text(), d.keysEdit->text(), target, d.prompts);
     if (pass) {
         const QStringList problems = d.sequenceProblems();
-        auto& table = d.store.table();
-        if (mode == DialogMode::Add || (mode == DialogMode::AddAgain && table.size() == 0))
-            d.tellSharedEvent(std::nullopt);
-        else if (mode == DialogMode::AddAgain)
-            d.tellSharedEvent(table.size() - 1);
-        else if (mode == DialogMode::Edit && editRow >= 0 && static_cast<std::size_t>(editRow) < table.size())
-            d.tellSharedEvent(static_cast<std::size_t>(editRow));
         bool wrote = true;
         if (mode == DialogMode::Add) {
             d.writeRow(table.size(), true);

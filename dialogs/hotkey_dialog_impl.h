@@ -5,11 +5,13 @@
 
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/learn_list.h"
+#include "dialogs/window_prompts.h"
 #include "midi/midi_input.h"
 #include "store/hotkey_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -43,7 +45,8 @@ struct HotkeyDialog::Impl {
     midi::TMidiInput& midi;
     store::HotkeyStore& store;
     keys::KeyboardPort& keyboard;
-    Prompts& prompts;
+    // Every box of the dialog is shown over the dialog, which comes back on top.
+    WindowPrompts prompts;
     QPointer<QWidget> mainWindow;
 
     std::mutex learnLock;
@@ -57,6 +60,7 @@ struct HotkeyDialog::Impl {
     QPlainTextEdit* descriptionEdit = nullptr;
     QLineEdit* eventEdit = nullptr;
     QComboBox* velocityModeBox = nullptr;
+    QLabel* velocityNote = nullptr;
     QListWidget* deviceList = nullptr;
     QCheckBox* selectAllBox = nullptr;
     QListWidget* learnView = nullptr;
@@ -70,7 +74,7 @@ struct HotkeyDialog::Impl {
         , midi(m)
         , store(s)
         , keyboard(k)
-        , prompts(p)
+        , prompts(p, f)
         , mainWindow(w) {}
 
     [[nodiscard]] midi::ShortMessageHandler learnHandler() {
@@ -93,6 +97,8 @@ struct HotkeyDialog::Impl {
     void onShown();
     void pickLearned();
     void velocityModeChanged(int index);
+    // The "Velocity independent" rule, shown while that mode is chosen or stored.
+    void showVelocityNote();
     void deviceClicked(QListWidgetItem* item);
     void selectAllClicked();
     void actionKindChanged(int index);
@@ -108,11 +114,6 @@ struct HotkeyDialog::Impl {
     void cancel() { dialog.reject(); }
     void showKeyNames();
     [[nodiscard]] bool checksPass();
-    // Asks before a repeat count that types no key or a flood of them; true to go on.
-    [[nodiscard]] bool repeatCountsConfirmed();
-    // Names the hotkey that already listens for the event; row is the one being
-    // written, nothing for a new last row.
-    void tellSharedEvent(std::optional<std::size_t> row);
     void writeRow(std::size_t row, bool append);
     // The messages that the action would show when it fires; empty for a clean one.
     [[nodiscard]] QStringList sequenceProblems();

@@ -1,12 +1,16 @@
 #include "dialogs/hotkey_text_check.h"
 
 #include "base/cp1252.h"
+#include "base/error.h"
 #include "keys/key_sequence.h"
+#include "keys/sendkeys.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tonvarra::dialogs {
 
@@ -30,6 +34,26 @@ std::optional<QString> HotkeyTextRefusal(const QString& fieldName, const QString
                               "characters can be stored).")
             .arg(fieldName);
     return std::nullopt;
+}
+
+QStringList KeySequenceProblems(keys::KeyboardPort& keyboard, const QString& keys) {
+    const auto bytes = Utf8ToCp1252(keys.toStdString());
+    if (keys.isEmpty() || !bytes)
+        return {};
+    std::vector<std::string> problems;
+    try {
+        problems = keys::CheckKeySequence(keyboard, *bytes);
+    } catch (const Error& e) {
+        problems.emplace_back(e.what());
+    }
+    QStringList lines;
+    for (const std::string& problem : problems)
+        lines.append(QString::fromStdString(Cp1252ToUtf8(problem)));
+    return lines;
+}
+
+bool IsVelocityIndependent(const QString& event) {
+    return event.size() == 10 && event.endsWith(QLatin1String(" *"));
 }
 
 QStringList RepeatCountWarnings(const QString& keys) {

@@ -175,20 +175,36 @@ TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Solo"});
 }
 
-TEST_F(WindowCommands, SelectingAHotkeyFillsTheInfoPanelWhichKeepsItAfterTheDelete) {
+// The panel once kept showing deleted and renamed hotkeys, old keys after an
+// edit and hotkeys of the file loaded before.
+TEST_F(WindowCommands, TheInfoPanelFollowsTheListAtEveryChange) {
+    const auto panel = [&] {
+        return QStringList{label("nameLabel"), label("eventLabel"), label("actionLabel")};
+    };
+    const QStringList empty{"Name: ...", "Midi event: ...", "Outgoing action: ..."};
     pick("hotkeyList", 1);
-    EXPECT_EQ(label("nameLabel"), "Name: Hold");
-    EXPECT_EQ(label("eventLabel"), "Midi event: 90, 3E, $d");
-    EXPECT_EQ(label("actionLabel"), "Outgoing action: b");
+    EXPECT_EQ(panel(), (QStringList{"Name: Hold", "Midi event: 90, 3E, $d", "Outgoing action: b"}));
+    EXPECT_TRUE(find<QLabel>("noteLabel")->isHidden());
+
+    // Renamed and edited, as the properties dialog writes it.
+    window().store().table().replace(1, {"Scroll", "90, 3E,  *", "{DOWN}", "keystroke", "-1", true});
+    EXPECT_EQ(panel(), (QStringList{"Name: Scroll", "Midi event: 90, 3E,  *", "Outgoing action: {DOWN}"}));
+    EXPECT_FALSE(find<QLabel>("noteLabel")->isHidden()) << "a velocity-independent hotkey says its rule";
+    EXPECT_TRUE(label("noteLabel").contains("Stop on midi key release"));
 
     find<QAction>("deleteHotkeyAction")->trigger();
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Play"});
     EXPECT_FALSE(window().selectedHotkey());
-    EXPECT_EQ(label("nameLabel"), "Name: Hold");
+    EXPECT_EQ(panel(), empty);
+    EXPECT_TRUE(find<QLabel>("noteLabel")->isHidden());
 
     window().deleteHotkey(); // nothing selected: nothing happens
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
+
+    pick("hotkeyList", 0);
+    window().store().Load(); // another file, or this one again
+    EXPECT_EQ(panel(), empty);
 }
 
 TEST_F(WindowCommands, ACheckBoxClickSavesAtOnceAndStopsTheHotkeyFiring) {
