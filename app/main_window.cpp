@@ -134,9 +134,26 @@ void MainWindow::setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyD
     hotkeyDialog_ = hotkeyDialog;
     assistant_ = assistant;
     about_ = about;
+    if (hotkeyDialog != nullptr) {
+        connect(hotkeyDialog, &dialogs::HotkeyDialog::closed, this, &MainWindow::resumeDeviceSync);
+    }
+    if (assistant != nullptr) {
+        connect(assistant, &QDialog::finished, this, &MainWindow::resumeDeviceSync);
+    }
+}
+
+void MainWindow::pauseDeviceSync() {
+    deviceSyncTimer_->stop();
+}
+
+void MainWindow::resumeDeviceSync() {
+    if (!deliveriesStopped_ && !closing_) {
+        deviceSyncTimer_->start();
+    }
 }
 
 void MainWindow::stopDeliveries() {
+    deliveriesStopped_ = true;
     if (deviceSyncTimer_ != nullptr) {
         deviceSyncTimer_->stop();
     }

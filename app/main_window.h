@@ -133,6 +133,11 @@ private:
     // The create-file prompt and command; true when the name became the current file.
     bool promptForNewFile();
     void openHotkeyDialog(dialogs::DialogMode mode);
+    // While the dialog or the assistant learns, the devices it ticks stay open:
+    // the sync would close within a second every device that this window's
+    // selection has not ticked, and the learning window would hear nothing.
+    void pauseDeviceSync();
+    void resumeDeviceSync();
     // With no hotkey file loaded, offers to create one; true when there is one now.
     bool haveFileForNewHotkey();
 
@@ -162,6 +167,7 @@ private:
     QToolButton* enableButton_ = nullptr;
 
     bool syncingSelection_ = false;
+    bool deliveriesStopped_ = false;
     bool closing_ = false;
 };
 

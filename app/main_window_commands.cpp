@@ -106,6 +106,7 @@ void MainWindow::openHotkeyDialog(dialogs::DialogMode mode) {
     // The dialog takes the handler slot, so the release that would end a hold
     // running now cannot arrive: the hold would go on typing into the dialog.
     matcher_->StopAll();
+    pauseDeviceSync();
     hotkeyDialog_->mode = mode;
     hotkeyDialog_->show();
     hotkeyDialog_->raise();
@@ -131,6 +132,7 @@ void MainWindow::newHotkeyWithWizard() {
     }
     // The assistant takes the handler slot, as the dialog does: no hold may run on unseen.
     matcher_->StopAll();
+    pauseDeviceSync();
     assistant_->show();
     assistant_->raise();
     assistant_->activateWindow();

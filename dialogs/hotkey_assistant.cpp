@@ -4,6 +4,7 @@
 #include "dialogs/hotkey_text_check.h"
 #include "dialogs/hotkey_writer.h"
 #include "dialogs/learn_list.h"
+#include "dialogs/pictures.h"
 #include "midi/midi_input.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
@@ -53,6 +54,7 @@ HotkeyAssistant::HotkeyAssistant(midi::TMidiInput& midi, store::HotkeyStore& sto
     , mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("hotkeyAssistant"));
     setWindowTitle(QStringLiteral("Assistent"));
+    setWindowIcon(ProgramIcon());
     build();
     resize(480, 360);
 }
@@ -92,6 +94,7 @@ void HotkeyAssistant::build() {
     keysCheck_ = Named(new QLabel(action), "keysCheck");
     keysCheck_->setWordWrap(true);
     connect(keys_, &QLineEdit::textChanged, this, &HotkeyAssistant::checkKeys);
+    connect(keys_, &QLineEdit::returnPressed, this, &HotkeyAssistant::next);
     actionLayout->addWidget(once_);
     actionLayout->addWidget(hold_);
     actionLayout->addWidget(new QLabel(QStringLiteral("Keys:"), action));
@@ -104,6 +107,7 @@ void HotkeyAssistant::build() {
     nameLayout->addWidget(Heading(QStringLiteral("3. A name for the hotkey:"), naming));
     name_ = Named(new QLineEdit(naming), "nameEdit");
     connect(name_, &QLineEdit::textChanged, this, &HotkeyAssistant::updateButtons);
+    connect(name_, &QLineEdit::returnPressed, this, &HotkeyAssistant::next);
     nameLayout->addWidget(name_);
     nameLayout->addStretch(1);
 
@@ -254,13 +258,27 @@ void HotkeyAssistant::updateButtons() {
 
 void HotkeyAssistant::goTo(Step to) {
     pages_->setCurrentIndex(static_cast<int>(to));
-    if (to == Step::Done) {
-        summary_->setText(QStringLiteral("\"%1\": when %2 arrives, %3 \"%4\".")
+    // The field of each step takes the typing at once.
+    switch (to) {
+    case Step::Play:
+        break;
+    case Step::Action:
+        keys_->setFocus();
+        break;
+    case Step::Name:
+        name_->setFocus();
+        break;
+    case Step::Done:
+        summary_->setText(QStringLiteral("Name: %1\nControl: %2 (%3)\nKeys: %4, %5")
                               .arg(name_->text(), heard_->text(),
+                                   event_.endsWith(QLatin1String("$d")) ? QStringLiteral("any press")
+                                                                        : QStringLiteral("exactly this"),
+                                   keys_->text(),
                                    hold_->isChecked()
-                                       ? QStringLiteral("type again and again until it is let go")
-                                       : QStringLiteral("type once"),
-                                   keys_->text()));
+                                       ? QStringLiteral("typed again and again until it is let go")
+                                       : QStringLiteral("typed once")));
+        finishButton_->setFocus();
+        break;
     }
     updateButtons();
 }

@@ -109,7 +109,9 @@ TEST_F(HotkeyAssistantTest, MakesAHoldInFourStepsAndWritesItAsTheDialogWould) {
     click("nextButton");
 
     EXPECT_EQ(assistant->step(), HotkeyAssistant::Step::Done);
-    EXPECT_TRUE(part<QLabel>("summaryLabel")->text().contains("Note C4, channel 1, velocity 100"));
+    EXPECT_EQ(part<QLabel>("summaryLabel")->text(),
+              "Name: Scroll\nControl: Note C4, channel 1, velocity 100 (any "
+              "press)\nKeys: x, typed again and again until it is let go");
     click("finishButton");
     EXPECT_EQ(Shown(), std::vector<QString>{"90, 3C, $d is already used by 'Play'; the new one will win"});
     EXPECT_FALSE(assistant->isVisible());

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace tonvarra::test {
@@ -260,6 +262,24 @@ TEST_F(WindowCommands, LoadingAnotherFileEndsARunningHold) {
     pick("fileList", 1);
     EXPECT_FALSE(window().matcher().Repeating());
     EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
+// A device ticked in the dialog was closed by the next device sync, within a
+// second, so the dialog heard nothing of a controller that was not enabled yet.
+TEST_F(WindowCommands, ADeviceTickedWhileTheDialogLearnsStaysOpenUntilItCloses) {
+    folder.write("devices.cfg", "");
+    window().store().Load();
+    window().syncDevices();
+    ASSERT_FALSE(driver->IsOpen(0));
+    window().newHotkey();
+    auto* devices = program->hotkeyDialog().findChild<QListWidget*>(QStringLiteral("deviceList"));
+    devices->item(0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(driver->IsOpen(0));
+    QTest::qWait(1300); // a device sync's period and a little
+    EXPECT_TRUE(driver->IsOpen(0));
+
+    program->hotkeyDialog().reject(); // nothing applied: the device is not enabled
+    EXPECT_TRUE(WaitFor([&] { return !driver->IsOpen(0); }, 2000));
 }
 
 // A quit (SIGTERM, a logout) ends every event loop, also the one of an open
