@@ -37,13 +37,15 @@ function(tonvarra_add_gtest name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props}")
 endfunction()
 
-# tonvarra_add_kernel_test(name SOURCES a.cpp ... LIBS lib ... [MODPROBE mod ...] [MODULES mod ...] [TIMEOUT s])
+# tonvarra_add_kernel_test(name SOURCES a.cpp ... LIBS lib ... [MODPROBE mod ...] [MODULES mod ...]
+#                          [FILES path ...] [TIMEOUT s])
 # One GoogleTest executable that runs as a whole on a real Linux kernel in a small
 # virtual machine (scripts/kernel-vm), booted once for all its cases. MODPROBE
 # modules are loaded before it starts; MODULES are only put there for the test to
-# load itself. CTest lists it as one test with the label "kernel".
+# load itself; FILES are host files it reads. CTest lists it as one test with the
+# label "kernel".
 function(tonvarra_add_kernel_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;MODPROBE;MODULES" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;MODPROBE;MODULES;FILES" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -56,6 +58,9 @@ function(tonvarra_add_kernel_test name)
     endforeach()
     foreach(m IN LISTS T_MODULES)
         list(APPEND vm_args --module ${m})
+    endforeach()
+    foreach(f IN LISTS T_FILES)
+        list(APPEND vm_args --file ${f})
     endforeach()
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/kernel-vm ${vm_args} -- $<TARGET_FILE:${name}>)
     # The guest's own timeout reports the console; CTest's is the backstop.
