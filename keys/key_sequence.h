@@ -15,7 +15,6 @@
 
 namespace tonvarra::keys {
 
-inline constexpr std::string_view kSendKeysCaption = "SendKeys";
 inline constexpr std::string_view kInvalidKeyNameMessage = "Invalid Key Name"; // unknown name in braces
 inline constexpr std::string_view kInvalidCharMessage = "Invalid KeyName";     // character without a key
 inline constexpr std::string_view kNoCloseMessage = "No Close";

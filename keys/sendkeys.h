@@ -12,6 +12,9 @@
 
 namespace tonvarra::keys {
 
+// The caption under which the window layer shows the messages.
+inline constexpr std::string_view kSendKeysCaption = "SendKeys";
+
 struct SendKeysResult {
     // The whole text was read. False for an empty text, and for a call that a
     // brace group never closed or a repeat count that is not an integer ended.
