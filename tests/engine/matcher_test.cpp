@@ -304,7 +304,7 @@ TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     Sink sink;
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
-        store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}")}));
+        store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}{NUMLOCK}")}));
     matcher.OnMessage(0, 0x90, 0x3C, 0x64);
     ASSERT_TRUE(WaitFor([&] { return port.Events().size() >= 10; }));
     matcher.StopAll();
@@ -312,6 +312,7 @@ TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     // Left to run, the tick under way would send its 10,002 events before StopAll returned.
     EXPECT_LT(port.Events().size(), 1000u);
     EXPECT_TRUE(port.KeysDown().empty()) << port.Trace().substr(0, 200);
+    EXPECT_FALSE(port.NumLockOn()) << "the rest of a stopped sequence toggled Num Lock";
     EXPECT_TRUE(sink.Reports().empty());
 }
 
