@@ -4,7 +4,6 @@
 // builds on this.
 
 #include "kernel/evdev_reader.h"
-#include "keys/key_name_table.h"
 #include "keys/uinput_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -73,11 +72,11 @@ public:
 private:
     [[noreturn]] static void HoldShift(int out) {
         std::string whyNot;
-        auto port = keys::UinputKeyboard::Open({}, whyNot);
+        auto port = keys::UinputKeyboard::Open(whyNot);
         if (port == nullptr) {
             _exit(1);
         }
-        port->KeyEvent(keys::kShiftKey, 0, 0);
+        port->Press(keys::Key::Shift);
         const std::string line = port->DeviceNode() + "\n";
         if (write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
             _exit(1);

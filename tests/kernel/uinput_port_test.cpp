@@ -52,8 +52,7 @@ class UinputPortTyping : public ::testing::TestWithParam<TypingCase> {
 protected:
     void SetUp() override {
         std::string whyNot;
-        port_ =
-            keys::UinputKeyboard::Open([this](std::string m) { messages_.push_back(std::move(m)); }, whyNot);
+        port_ = keys::UinputKeyboard::Open(whyNot);
         ASSERT_NE(port_, nullptr) << whyNot;
         reader_ = std::make_unique<EvdevReader>(port_->DeviceNode());
         ASSERT_TRUE(reader_->Ok()) << port_->DeviceNode();
@@ -61,12 +60,11 @@ protected:
 
     std::unique_ptr<keys::UinputKeyboard> port_;
     std::unique_ptr<EvdevReader> reader_;
-    std::vector<std::string> messages_;
 };
 
 TEST_P(UinputPortTyping, TheDeviceSendsEveryPressAndReleaseInOrder) {
     const TypingCase& c = GetParam();
-    keys::SendKeys(*port_, c.text, true);
+    const keys::SendKeysResult result = keys::SendKeys(*port_, c.text, true);
     // Each event is written with its report before SendKeys returns, so a short
     // wait after the expected ones finds any extra.
     ReadResult seen = reader_->Read(2s, c.expected.size());
@@ -74,7 +72,8 @@ TEST_P(UinputPortTyping, TheDeviceSendsEveryPressAndReleaseInOrder) {
     seen.events.insert(seen.events.end(), extra.events.begin(), extra.events.end());
     EXPECT_EQ(extra.error, 0);
     EXPECT_EQ(seen.events, c.expected);
-    EXPECT_EQ(messages_, c.messages);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.messages, c.messages);
     for (const unsigned modifier : {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT}) {
         EXPECT_FALSE(reader_->KeyDown(modifier)) << "modifier " << modifier << " is left down";
     }
