@@ -100,52 +100,31 @@ public:
     }
 };
 
-// The scripted driver with the callback that it calls wrapped, to note the moment.
-class TimingDriver final : public midi::MidiInDriver {
+// The scripted driver with the sink that it calls wrapped, to note the moment.
+class TimingDriver final : public midi::MidiDriver {
 public:
     explicit TimingDriver(std::unique_ptr<test::ScriptedMidiDriver> inner)
         : inner_(std::move(inner)) {}
 
-    std::uint32_t GetNumDevs() override { return inner_->GetNumDevs(); }
-    midi::MidiResult GetDevCaps(std::uint32_t d, std::string& name) override {
-        return inner_->GetDevCaps(d, name);
+    std::vector<std::string> inputs() override { return inner_->inputs(); }
+    void open(std::string_view name, midi::MessageSink sink) override {
+        sink_ = sink;
+        inner_->open(name, midi::MessageSink::bind<&TimingDriver::OnMessage>(this));
     }
-    midi::MidiResult Open(midi::MidiInHandle& h, std::uint32_t d, midi::MidiInCallback callback,
-                          std::uintptr_t instance) override {
-        callback_ = callback;
-        instance_ = instance;
-        return inner_->Open(h, d, &TimingDriver::Callback, reinterpret_cast<std::uintptr_t>(this));
-    }
-    midi::MidiResult PrepareHeader(midi::MidiInHandle h, midi::MidiHdr& x) override {
-        return inner_->PrepareHeader(h, x);
-    }
-    midi::MidiResult AddBuffer(midi::MidiInHandle h, midi::MidiHdr& x) override {
-        return inner_->AddBuffer(h, x);
-    }
-    midi::MidiResult Start(midi::MidiInHandle h) override { return inner_->Start(h); }
-    midi::MidiResult Stop(midi::MidiInHandle h) override { return inner_->Stop(h); }
-    midi::MidiResult Reset(midi::MidiInHandle h) override { return inner_->Reset(h); }
-    midi::MidiResult UnprepareHeader(midi::MidiInHandle h, midi::MidiHdr& x) override {
-        return inner_->UnprepareHeader(h, x);
-    }
-    midi::MidiResult Close(midi::MidiInHandle h) override { return inner_->Close(h); }
-    midi::MidiResult GetErrorText(midi::MidiResult code, std::string& text) override {
-        return inner_->GetErrorText(code, text);
-    }
+    void close(std::string_view name) override { inner_->close(name); }
+    void setDeviceEventSink(midi::DeviceEventSink sink) override { inner_->setDeviceEventSink(sink); }
+    std::uint64_t lostMessages() const override { return inner_->lostMessages(); }
 
     test::ScriptedMidiDriver& inner() { return *inner_; }
 
 private:
-    static void Callback(midi::MidiInHandle h, std::uint32_t message, std::uintptr_t self, std::uintptr_t p1,
-                         std::uintptr_t p2) {
+    void OnMessage(std::string_view input, std::span<const std::uint8_t> message) {
         callbackAt.store(Clock::now().time_since_epoch().count());
-        auto* driver = reinterpret_cast<TimingDriver*>(self);
-        driver->callback_(h, message, driver->instance_, p1, p2);
+        sink_(input, message);
     }
 
     std::unique_ptr<test::ScriptedMidiDriver> inner_;
-    midi::MidiInCallback callback_ = nullptr;
-    std::uintptr_t instance_ = 0;
+    midi::MessageSink sink_;
 };
 
 // A "keyn" hotkey typing one letter, driven through the MIDI input manager.

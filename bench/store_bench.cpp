@@ -1,7 +1,7 @@
 // Load and save of a hotkey file with 10,000 hotkeys, through loadClick and
 // saveClick over a temporary settings folder. Goal: each under 20 ms.
 
-#include "midi/midi_in_driver.h"
+#include "midi/midi_driver.h"
 #include "midi/midi_input.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
@@ -20,24 +20,13 @@ namespace {
 using namespace tonvarra;
 
 // A system without MIDI input devices: the store's file work alone is measured.
-class NoDevices final : public midi::MidiInDriver {
+class NoDevices final : public midi::MidiDriver {
 public:
-    std::uint32_t GetNumDevs() override { return 0; }
-    midi::MidiResult GetDevCaps(std::uint32_t, std::string&) override { return 2; }
-    midi::MidiResult Open(midi::MidiInHandle&, std::uint32_t, midi::MidiInCallback, std::uintptr_t) override {
-        return 2;
-    }
-    midi::MidiResult PrepareHeader(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult AddBuffer(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult Start(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult Stop(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult Reset(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult UnprepareHeader(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult Close(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult GetErrorText(midi::MidiResult, std::string& text) override {
-        text.clear();
-        return 0;
-    }
+    std::vector<std::string> inputs() override { return {}; }
+    void open(std::string_view, midi::MessageSink) override {}
+    void close(std::string_view) override {}
+    void setDeviceEventSink(midi::DeviceEventSink) override {}
+    std::uint64_t lostMessages() const override { return 0; }
 };
 
 constexpr int kHotkeys = 10000;
