@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "midi/midi_driver.h"
+#include "midi/short_message.h"
 
 #include <algorithm>
 #include <mutex>
@@ -25,14 +26,14 @@ const std::string& TMidiInput::NameOf(std::int32_t DeviceIndex) const {
 }
 
 void TMidiInput::Receive(std::string_view input, std::span<const std::uint8_t> message) {
-    if (message.empty() || message.size() > 3 || message[0] == 0xF0) {
+    const std::optional<ShortMessage> m = AsShortMessage(message);
+    if (!m) {
         return;
     }
     const auto& names = inputs_.names();
     const auto index = std::find(names.begin(), names.end(), input) - names.begin();
     if (const ShortMessageHandler handler = handler_.Get()) {
-        handler(static_cast<std::int32_t>(index), message[0], message.size() > 1 ? message[1] : 0,
-                message.size() > 2 ? message[2] : 0);
+        handler(static_cast<std::int32_t>(index), m->status, m->data1, m->data2);
     }
 }
 
