@@ -3,7 +3,7 @@
 
 #include "engine/hotkey_index.h"
 #include "engine/matcher.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
 
@@ -65,7 +65,8 @@ void BM_OnMessage(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Message& m = messages[i++ & (messages.size() - 1)];
-        matcher.OnMessage(0, m.status, m.key, m.velocity);
+        const std::uint8_t bytes[] = {m.status, m.key, m.velocity};
+        matcher.OnMessage("Pads", bytes);
         if ((i & 1023) == 0) {
             (void)matcher.TakeIncomingText(); // the GUI reads now and then
         }
@@ -133,7 +134,7 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     auto owned = std::make_unique<TimingDriver>(
         std::make_unique<test::ScriptedMidiDriver>(std::vector<std::string>{"Pads"}));
     TimingDriver& driver = *owned;
-    midi::TMidiInput input(std::move(owned));
+    midi::MidiInputs input(std::move(owned));
     TimingPort port;
     engine::Matcher matcher(
         port, [](std::string) {}, [] {});
@@ -143,8 +144,8 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     entry.action = std::string("keyn");
     entry.enabled = true;
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{entry}));
-    input.SetOnShortMessage(matcher.handler());
-    input.Open(0);
+    input.setSink(matcher.sink());
+    input.open("Pads");
 
     std::vector<double> micros;
     micros.reserve(kMessages);
@@ -155,11 +156,11 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
                 port.Clear(); // keep the recording small
                 (void)matcher.TakeIncomingText();
             }
-            driver.inner().Deliver(0, 0x90, 0x3C, 0x64);
+            driver.inner().Deliver("Pads", {0x90, 0x3C, 0x64});
             micros.push_back(static_cast<double>(firstKeyAt.load() - callbackAt.load()) / 1000.0);
         }
     }
-    input.Close(0);
+    input.close("Pads");
     std::sort(micros.begin(), micros.end());
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];

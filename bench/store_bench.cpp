@@ -2,7 +2,7 @@
 // Save over a temporary settings folder. Goal: each under 20 ms.
 
 #include "midi/midi_driver.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
 
@@ -67,7 +67,7 @@ private:
 
 void BM_Load10000(benchmark::State& state) {
     Folder folder;
-    midi::TMidiInput input(std::make_unique<NoDevices>());
+    midi::MidiInputs input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
     for (auto _ : state) {
         store.Load();
@@ -81,7 +81,7 @@ BENCHMARK(BM_Load10000)->Unit(benchmark::kMillisecond);
 
 void BM_Save10000(benchmark::State& state) {
     Folder folder;
-    midi::TMidiInput input(std::make_unique<NoDevices>());
+    midi::MidiInputs input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
     store.Load();
     if (store.table().size() != kHotkeys) {

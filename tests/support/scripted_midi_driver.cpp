@@ -12,8 +12,7 @@ namespace tonvarra::test {
 namespace texts = midi::driver_texts;
 
 ScriptedMidiDriver::ScriptedMidiDriver(std::vector<std::string> inputs)
-    : first_(inputs)
-    , listed_(std::move(inputs))
+    : listed_(std::move(inputs))
     , worker_([this] { WorkerLoop(); }) {}
 
 ScriptedMidiDriver::~ScriptedMidiDriver() {

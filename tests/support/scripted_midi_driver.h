@@ -78,17 +78,6 @@ public:
     [[nodiscard]] std::shared_ptr<const CallLog> Log() const { return log_; }
     [[nodiscard]] std::thread::id DeliveryThread() const { return worker_.get_id(); }
 
-    // Until the callers move to names (removed with them): a device number is a place in
-    // the list the driver was made with.
-    using Step = Operation;
-    void Fail(Operation operation, int /*code*/, std::string text) { Fail(operation, std::move(text)); }
-    bool Deliver(std::int32_t device, std::uint8_t status, std::uint8_t data1 = 0, std::uint8_t data2 = 0) {
-        return Deliver(first_.at(static_cast<std::size_t>(device)), {status, data1, data2});
-    }
-    [[nodiscard]] bool IsOpen(std::int32_t device) const {
-        return IsOpen(first_.at(static_cast<std::size_t>(device)));
-    }
-
     std::vector<std::string> inputs() override;
     void open(std::string_view name, midi::MessageSink sink) override;
     void close(std::string_view name) override;
@@ -105,7 +94,6 @@ private:
     void RunOnDeliveryThread(std::function<void()> job);
     void WorkerLoop();
 
-    const std::vector<std::string> first_;
     mutable std::mutex mutex_;
     std::vector<std::string> listed_;
     std::map<std::string, OpenInput, std::less<>> open_;
