@@ -9,6 +9,7 @@
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
+#include "keys/sendkeys.h"
 #include "midi/midi_inputs.h"
 
 #include <QCloseEvent>
@@ -49,7 +50,8 @@ void MainWindow::setUp() {
             QMetaObject::invokeMethod(
                 this,
                 [this, message = std::move(message)] {
-                    services_.prompts.notice(QString::fromStdString(message), QStringLiteral("SendKeys"));
+                    services_.prompts.notice(QString::fromStdString(message),
+                                             QLatin1StringView(keys::kSendKeysCaption));
                 },
                 Qt::QueuedConnection);
         },
