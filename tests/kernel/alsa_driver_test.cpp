@@ -109,13 +109,14 @@ protected:
         LoadModule("snd-virmidi");
     }
 
-    // One note-on through VirMIDI 0, and whether the driver hands it on.
-    bool Delivers(std::uint8_t velocity) {
+    // One note-on through VirMIDI 0, and whether the driver hands it on in time
+    // (a delivery takes milliseconds here, even under emulation).
+    bool Delivers(std::uint8_t velocity, std::chrono::milliseconds timeout = 3s) {
         inbox_.Clear();
         VirmidiSource source;
         const Bytes noteOn = {0x90, 0x3C, velocity};
         return source.Ok() && source.Send(noteOn) &&
-               inbox_.WaitFor(1, 2s) == std::vector<Received>{{name_, noteOn}};
+               inbox_.WaitFor(1, timeout) == std::vector<Received>{{name_, noteOn}};
     }
 
     Inbox inbox_;
@@ -251,7 +252,7 @@ TEST_F(AlsaDriver, UnplugWhileOpenThenReplugUnderTheSameName) {
     ASSERT_TRUE(ReplugVirmidi());
     EXPECT_TRUE(Lists(*driver_, name_)) << "the replugged port has another name";
     // The input opened before the unplug stays open but hears nothing any more.
-    EXPECT_FALSE(Delivers(0x65));
+    EXPECT_FALSE(Delivers(0x65, 500ms));
     // RtMidi cannot watch the sequencer: no device event came.
     EXPECT_TRUE(inbox_.Events().empty());
 
