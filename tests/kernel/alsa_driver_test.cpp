@@ -119,6 +119,16 @@ protected:
                inbox_.WaitFor(1, timeout) == std::vector<Received>{{name_, noteOn}};
     }
 
+    // The text the driver refuses to open name with; empty when it opened it.
+    std::string OpenError(const std::string& name) {
+        try {
+            driver_->open(name, inbox_.Sink());
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return {};
+    }
+
     Inbox inbox_;
     std::unique_ptr<midi::MidiDriver> driver_;
     std::string name_;
@@ -133,19 +143,9 @@ TEST_F(AlsaDriver, ListsTheSequencerPortsByTheirStableNames) {
 }
 
 TEST_F(AlsaDriver, RefusesAnInputThatIsNotThereOrAlreadyOpen) {
-    try {
-        driver_->open("Virtual Raw MIDI 9-9:VirMIDI 9-9", inbox_.Sink());
-        ADD_FAILURE() << "opened an input that is not there";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), midi::driver_texts::NotConnected);
-    }
+    EXPECT_EQ(OpenError("Virtual Raw MIDI 9-9:VirMIDI 9-9"), midi::driver_texts::NotConnected);
     driver_->open(name_, inbox_.Sink());
-    try {
-        driver_->open(name_, inbox_.Sink());
-        ADD_FAILURE() << "opened an input twice";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), midi::driver_texts::AlreadyOpen);
-    }
+    EXPECT_EQ(OpenError(name_), midi::driver_texts::AlreadyOpen);
     driver_->close(name_);
 }
 
@@ -247,7 +247,7 @@ TEST_F(AlsaDriver, UnplugWhileOpenThenReplugUnderTheSameName) {
     ASSERT_TRUE(UnplugVirmidi());
     EXPECT_FALSE(Lists(*driver_, name_));
     EXPECT_TRUE(Lists(*driver_, "Midi Through:Midi Through Port-0"));
-    EXPECT_THROW(driver_->open(VirmidiPortName(1), inbox_.Sink()), Error);
+    EXPECT_EQ(OpenError(VirmidiPortName(1)), midi::driver_texts::NotConnected);
 
     ASSERT_TRUE(ReplugVirmidi());
     EXPECT_TRUE(Lists(*driver_, name_)) << "the replugged port has another name";
