@@ -34,6 +34,7 @@ package: deps
 	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset package >/dev/null
 	@cmake --build --preset package --target package
+	@lintian --fail-on error build/package/tonvarra_*.deb
 
 clean:
 	rm -rf build
