@@ -1,0 +1,107 @@
+#include "store/settings_location.h"
+
+#include "base/error.h"
+#include "store/settings_io.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tonvarra::store {
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> AccountHome() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
+[[noreturn]] void CannotCreate(const std::filesystem::path& folder, const std::string& reason) {
+    throw Error("Cannot create the settings folder \"" + folder.string() + "\". " + reason);
+}
+
+// mkdir -p with mode 0700 for every folder it creates.
+void CreateFolder(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            continue;
+        }
+        const int error = errno;
+        struct stat status {};
+        if (error != EEXIST || ::stat(partial.c_str(), &status) != 0) {
+            CannotCreate(folder, std::strerror(error));
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            CannotCreate(folder, "\"" + partial.string() + "\" is not a folder.");
+        }
+    }
+}
+
+} // namespace
+
+SettingsEnvironment CurrentSettingsEnvironment() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        throw Error("Cannot find the program's folder. " + error.message());
+    }
+    std::optional<std::string> home = Variable("HOME");
+    if (!home || home->empty()) {
+        home = AccountHome();
+    }
+    return {executable.parent_path(), Variable("XDG_CONFIG_HOME"), std::move(home)};
+}
+
+SettingsLocation ChooseSettingsFolder(const std::optional<std::filesystem::path>& commandLine,
+                                      const SettingsEnvironment& environment) {
+    if (commandLine) {
+        return {std::filesystem::absolute(*commandLine).lexically_normal(), SettingsSource::CommandLine};
+    }
+    const std::filesystem::path beside = environment.executableFolder / "Settings";
+    std::error_code ignored;
+    if (std::filesystem::is_directory(beside, ignored)) {
+        return {beside, SettingsSource::BesideExecutable};
+    }
+    // The XDG rules ignore a relative XDG_CONFIG_HOME, as they do an empty one.
+    const std::optional<std::string>& configHome = environment.xdgConfigHome;
+    if (configHome && std::filesystem::path(*configHome).is_absolute()) {
+        return {std::filesystem::path(*configHome) / "tonvarra", SettingsSource::PerUser};
+    }
+    if (!environment.home || !std::filesystem::path(*environment.home).is_absolute()) {
+        throw Error("Cannot find the settings folder: neither XDG_CONFIG_HOME nor HOME names a folder.");
+    }
+    return {std::filesystem::path(*environment.home) / ".config" / "tonvarra", SettingsSource::PerUser};
+}
+
+void PrepareSettingsFolder(const SettingsLocation& location) {
+    if (location.source == SettingsSource::BesideExecutable) {
+        return;
+    }
+    CreateFolder(location.folder);
+    const std::filesystem::path list = location.folder / "files.cfg";
+    std::error_code error;
+    if (!std::filesystem::exists(list, error) && !error) {
+        WriteFileAtomically(list, "");
+    }
+}
+
+} // namespace tonvarra::store
