@@ -34,11 +34,12 @@ std::optional<std::string> AccountHome() {
 }
 
 [[noreturn]] void CannotCreate(const std::filesystem::path& folder, const std::string& reason) {
-    throw Error("Cannot create the settings folder \"" + folder.string() + "\". " + reason);
+    throw Error("Cannot create the folder \"" + folder.string() + "\". " + reason);
 }
 
-// mkdir -p with mode 0700 for every folder it creates.
-void CreateFolder(const std::filesystem::path& folder) {
+} // namespace
+
+void CreatePrivateFolder(const std::filesystem::path& folder) {
     std::filesystem::path partial;
     for (const std::filesystem::path& part : folder) {
         partial /= part;
@@ -56,11 +57,9 @@ void CreateFolder(const std::filesystem::path& folder) {
     }
 }
 
-} // namespace
-
 SettingsEnvironment CurrentSettingsEnvironment() {
     std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
         throw Error("Cannot find the program's folder. " + error.message());
     }
@@ -68,7 +67,19 @@ SettingsEnvironment CurrentSettingsEnvironment() {
     if (!home || home->empty()) {
         home = AccountHome();
     }
-    return {executable.parent_path(), Variable("XDG_CONFIG_HOME"), std::move(home)};
+    return {std::move(executable), Variable("XDG_CONFIG_HOME"), std::move(home)};
+}
+
+std::filesystem::path ConfigHome(const SettingsEnvironment& environment) {
+    // The XDG rules ignore a relative XDG_CONFIG_HOME, as they do an empty one.
+    const std::optional<std::string>& configHome = environment.xdgConfigHome;
+    if (configHome && std::filesystem::path(*configHome).is_absolute()) {
+        return *configHome;
+    }
+    if (!environment.home || !std::filesystem::path(*environment.home).is_absolute()) {
+        throw Error("Cannot find the settings folder: neither XDG_CONFIG_HOME nor HOME names a folder.");
+    }
+    return std::filesystem::path(*environment.home) / ".config";
 }
 
 SettingsLocation ChooseSettingsFolder(const std::optional<std::filesystem::path>& commandLine,
@@ -76,27 +87,19 @@ SettingsLocation ChooseSettingsFolder(const std::optional<std::filesystem::path>
     if (commandLine) {
         return {std::filesystem::absolute(*commandLine).lexically_normal(), SettingsSource::CommandLine};
     }
-    const std::filesystem::path beside = environment.executableFolder / "Settings";
+    const std::filesystem::path beside = environment.executable.parent_path() / "Settings";
     std::error_code ignored;
     if (std::filesystem::is_directory(beside, ignored)) {
         return {beside, SettingsSource::BesideExecutable};
     }
-    // The XDG rules ignore a relative XDG_CONFIG_HOME, as they do an empty one.
-    const std::optional<std::string>& configHome = environment.xdgConfigHome;
-    if (configHome && std::filesystem::path(*configHome).is_absolute()) {
-        return {std::filesystem::path(*configHome) / "tonvarra", SettingsSource::PerUser};
-    }
-    if (!environment.home || !std::filesystem::path(*environment.home).is_absolute()) {
-        throw Error("Cannot find the settings folder: neither XDG_CONFIG_HOME nor HOME names a folder.");
-    }
-    return {std::filesystem::path(*environment.home) / ".config" / "tonvarra", SettingsSource::PerUser};
+    return {ConfigHome(environment) / "tonvarra", SettingsSource::PerUser};
 }
 
 void PrepareSettingsFolder(const SettingsLocation& location) {
     if (location.source == SettingsSource::BesideExecutable) {
         return;
     }
-    CreateFolder(location.folder);
+    CreatePrivateFolder(location.folder);
     const std::filesystem::path list = location.folder / "files.cfg";
     std::error_code error;
     if (!std::filesystem::exists(list, error) && !error) {

@@ -19,18 +19,21 @@ struct SettingsLocation {
 
 // What the choice reads from the system; tests give their own.
 struct SettingsEnvironment {
-    std::filesystem::path executableFolder;
+    std::filesystem::path executable;
     std::optional<std::string> xdgConfigHome;
     std::optional<std::string> home; // HOME, else the home folder of the user's account
 };
 
-// Throws tonvarra::Error when the executable's folder cannot be found.
+// Throws tonvarra::Error when the executable cannot be found.
 [[nodiscard]] SettingsEnvironment CurrentSettingsEnvironment();
+
+// The base of the user's configuration: $XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config. Throws tonvarra::Error when no home folder is known.
+[[nodiscard]] std::filesystem::path ConfigHome(const SettingsEnvironment& environment);
 
 // The folder to use. A relative folder from the command line is taken from the
 // current working directory, so that later changes of it do not move the
-// settings. Throws tonvarra::Error when the per-user folder is needed but no home
-// folder is known.
+// settings. Throws as ConfigHome() does when the per-user folder is needed.
 [[nodiscard]] SettingsLocation ChooseSettingsFolder(const std::optional<std::filesystem::path>& commandLine,
                                                     const SettingsEnvironment& environment);
 
@@ -41,5 +44,10 @@ struct SettingsEnvironment {
 // that exists keeps its mode, and one beside the executable is used as it is.
 // Throws tonvarra::Error with the system's text when the folder cannot be made.
 void PrepareSettingsFolder(const SettingsLocation& location);
+
+// mkdir -p that gives every folder it creates mode 0700 and leaves the mode of
+// those that exist. Throws tonvarra::Error "Cannot create the folder ..." with the
+// system's text.
+void CreatePrivateFolder(const std::filesystem::path& folder);
 
 } // namespace tonvarra::store

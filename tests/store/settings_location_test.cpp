@@ -91,7 +91,7 @@ TEST_F(SettingsLocationTest, ChoosesTheCommandLineThenTheFolderBesideTheProgramT
         } else if (std::string_view(c.besideExecutable) == "file") {
             WriteBytes(root_ / "bin" / "Settings", "");
         }
-        const store::SettingsEnvironment environment{root_ / "bin", c.xdgConfigHome, c.home};
+        const store::SettingsEnvironment environment{root_ / "bin" / "tonvarra", c.xdgConfigHome, c.home};
         std::optional<std::filesystem::path> commandLine;
         if (c.commandLine) {
             commandLine = *c.commandLine;
@@ -110,7 +110,7 @@ TEST_F(SettingsLocationTest, ARelativeCommandLineFolderStaysWhereItWasWhenTheWor
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(root_);
     const store::SettingsLocation location =
-        store::ChooseSettingsFolder(std::filesystem::path("a/../mine"), {root_ / "bin", {}, {}});
+        store::ChooseSettingsFolder(std::filesystem::path("a/../mine"), {root_ / "bin" / "tonvarra", {}, {}});
     std::filesystem::current_path(before);
     EXPECT_EQ(location.folder, root_ / "mine");
 }
@@ -152,7 +152,7 @@ TEST_F(SettingsLocationTest, AFileInTheWayIsReportedWithItsName) {
         store::PrepareSettingsFolder({root_ / "config" / "tonvarra", SettingsSource::PerUser});
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create the settings folder \"" +
+        EXPECT_EQ(std::string(e.what()), "Cannot create the folder \"" +
                                              (root_ / "config" / "tonvarra").string() + "\". \"" +
                                              (root_ / "config").string() + "\" is not a folder.");
     }
