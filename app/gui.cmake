@@ -4,6 +4,8 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/splash.cmake OPTIONAL)
 # The main window and the program's windows as a library, so that the GUI
 # tests drive the same code as the program.
 add_library(tonvarra_mainwindow STATIC
+    command_line.cpp
+    command_line.h
     file_list_model.cpp
     file_list_model.h
     hotkey_list_model.cpp
