@@ -62,7 +62,8 @@ CommandLineResult ReadCommandLine(const QStringList& arguments) {
     CommandLineResult result;
     const bool parsed = p.parser.parse(arguments);
     // Help and version answer even beside a wrong option, as most programs do.
-    if (p.parser.isSet(p.help)) {
+    // --help-all would add Qt's options, which only an application object knows.
+    if (p.parser.isSet(p.help) || p.parser.isSet(QStringLiteral("help-all"))) {
         result.action = CommandLineResult::Action::ShowHelp;
     } else if (p.parser.isSet(p.version)) {
         result.action = CommandLineResult::Action::ShowVersion;

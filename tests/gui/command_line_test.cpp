@@ -28,6 +28,7 @@ TEST(CommandLine, ReadsItsOptionsAndLeavesQtItsOwn) {
          {}},
         {{"--help"}, Action::ShowHelp, {}, false, {}},
         {{"-h"}, Action::ShowHelp, {}, false, {}},
+        {{"--help-all"}, Action::ShowHelp, {}, false, {}},
         {{"--bogus", "--help"}, Action::ShowHelp, {}, false, {}},
         {{"--version"}, Action::ShowVersion, {}, false, {}},
         {{"-v"}, Action::ShowVersion, {}, false, {}},
