@@ -14,7 +14,7 @@ configure-release: deps
 run: configure-release
 	@cmake --build --preset release --target tonvarra
 	@scripts/place-settings build/release/bin
-	@scripts/start build/release/bin/tonvarra
+	@build/release/bin/tonvarra
 
 test: deps
 	cmake --preset debug
