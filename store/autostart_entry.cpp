@@ -53,7 +53,9 @@ std::string QuoteExecArgument(const std::string& argument) {
 
 std::string AutostartEntryText(const std::filesystem::path& executable,
                                const std::optional<std::filesystem::path>& settingsFolder) {
-    std::string exec = QuoteExecArgument(executable.string()) + " --minimized";
+    // Without a known path the session looks the program up on its PATH.
+    const std::string program = executable.empty() ? std::string("tonvarra") : executable.string();
+    std::string exec = QuoteExecArgument(program) + " --minimized";
     if (settingsFolder) {
         exec += " --settings " + QuoteExecArgument(settingsFolder->string());
     }
@@ -62,7 +64,7 @@ std::string AutostartEntryText(const std::filesystem::path& executable,
     text += "Icon=" + std::string(kDesktopId) + "\n";
     // TryExec lets the session skip the entry once the program is uninstalled:
     // removing the package never touches the user's home.
-    text += "TryExec=" + EscapeValue(executable.string()) + "\n";
+    text += "TryExec=" + EscapeValue(program) + "\n";
     text += "Exec=" + EscapeValue(exec) + "\n";
     text += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
     return text;

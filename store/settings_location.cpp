@@ -58,11 +58,8 @@ void CreatePrivateFolder(const std::filesystem::path& folder) {
 }
 
 SettingsEnvironment CurrentSettingsEnvironment() {
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        throw Error("Cannot find the program's folder. " + error.message());
-    }
+    std::error_code ignored;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
     std::optional<std::string> home = Variable("HOME");
     if (!home || home->empty()) {
         home = AccountHome();
@@ -87,10 +84,14 @@ SettingsLocation ChooseSettingsFolder(const std::optional<std::filesystem::path>
     if (commandLine) {
         return {std::filesystem::absolute(*commandLine).lexically_normal(), SettingsSource::CommandLine};
     }
-    const std::filesystem::path beside = environment.executable.parent_path() / "Settings";
-    std::error_code ignored;
-    if (std::filesystem::is_directory(beside, ignored)) {
-        return {beside, SettingsSource::BesideExecutable};
+    // Without the executable's path there is no folder beside it to look at;
+    // a relative "Settings" would be one in the working directory.
+    if (environment.executable.is_absolute()) {
+        const std::filesystem::path beside = environment.executable.parent_path() / "Settings";
+        std::error_code ignored;
+        if (std::filesystem::is_directory(beside, ignored)) {
+            return {beside, SettingsSource::BesideExecutable};
+        }
     }
     return {ConfigHome(environment) / "tonvarra", SettingsSource::PerUser};
 }

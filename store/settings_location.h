@@ -19,12 +19,11 @@ struct SettingsLocation {
 
 // What the choice reads from the system; tests give their own.
 struct SettingsEnvironment {
-    std::filesystem::path executable;
+    std::filesystem::path executable; // empty where /proc is not mounted (a chroot)
     std::optional<std::string> xdgConfigHome;
     std::optional<std::string> home; // HOME, else the home folder of the user's account
 };
 
-// Throws tonvarra::Error when the executable cannot be found.
 [[nodiscard]] SettingsEnvironment CurrentSettingsEnvironment();
 
 // The base of the user's configuration: $XDG_CONFIG_HOME when it is an absolute

@@ -95,6 +95,7 @@ TEST_F(AutostartEntryTest, StartsThisProgramMinimizedWhateverItsPathHolds) {
         {"/home/ann/My Programs/tonvarra", "/home/ann/Live \"set\""},
         {"/opt/$HOME/`id`/back\\slash/100%/tonvarra", "/media/a;b&c|d/Settings"},
         {"/tmp/tab\there/tonvarra", "/tmp/new\nline"},
+        {"", {}}, // the program's path is unknown: the session finds it on its PATH
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable);
@@ -103,12 +104,13 @@ TEST_F(AutostartEntryTest, StartsThisProgramMinimizedWhateverItsPathHolds) {
             settings = *c.settings;
         }
         const std::string text = store::AutostartEntryText(c.executable, settings);
-        std::vector<std::string> expected = {c.executable, "--minimized"};
+        const std::string program = c.executable.empty() ? "tonvarra" : c.executable;
+        std::vector<std::string> expected = {program, "--minimized"};
         if (c.settings) {
             expected.insert(expected.end(), {"--settings", *c.settings});
         }
         EXPECT_EQ(ExecArguments(Value(text, "Exec")), expected);
-        EXPECT_EQ(Value(text, "TryExec"), c.executable);
+        EXPECT_EQ(Value(text, "TryExec"), program);
 
         const std::filesystem::path file = root_ / "tonvarra.desktop";
         WriteBytes(file, text);

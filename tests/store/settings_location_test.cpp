@@ -115,6 +115,17 @@ TEST_F(SettingsLocationTest, ARelativeCommandLineFolderStaysWhereItWasWhenTheWor
     EXPECT_EQ(location.folder, root_ / "mine");
 }
 
+TEST_F(SettingsLocationTest, WithoutTheProgramsPathASettingsFolderInTheWorkingFolderIsNotTaken) {
+    std::filesystem::create_directory(root_ / "Settings");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    const store::SettingsLocation location =
+        store::ChooseSettingsFolder(std::nullopt, {{}, (root_ / "xdg").string(), {}});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(location.folder, root_ / "xdg" / "tonvarra");
+    EXPECT_EQ(location.source, SettingsSource::PerUser);
+}
+
 TEST_F(SettingsLocationTest, AFirstStartCreatesThePrivateFolderWithAnEmptyFileList) {
     const mode_t savedMask = ::umask(0);
     const std::filesystem::path folder = root_ / "home" / ".config" / "tonvarra";
