@@ -11,8 +11,10 @@
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
-#include "midi/midi_input.h"
+#include "keys/sendkeys.h"
+#include "midi/midi_inputs.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListView>
@@ -43,7 +45,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setUp() {
     // The matcher holds the last event under its own lock, so it exists
-    // before its handler can be installed.
+    // before its sink can be installed.
     // Both callbacks come from a delivery thread; the posts die with the window.
     matcher_ = std::make_unique<engine::Matcher>(
         services_.keyboard,
@@ -51,7 +53,8 @@ void MainWindow::setUp() {
             QMetaObject::invokeMethod(
                 this,
                 [this, message = std::move(message)] {
-                    services_.prompts.notice(QString::fromStdString(message), QStringLiteral("SendKeys"));
+                    services_.prompts.notice(QString::fromStdString(message),
+                                             QLatin1StringView(keys::kSendKeysCaption));
                 },
                 Qt::QueuedConnection);
         },
@@ -110,10 +113,10 @@ void MainWindow::setUp() {
                 }
             });
 
-    store_->deviceNames() = services_.midi.DeviceNames();
-    const midi::ShortMessageHandler handler = matcher_->handler();
-    store_->setMessageHandler(handler);
-    services_.midi.SetOnShortMessage(handler);
+    store_->deviceNames() = services_.midi.names();
+    const midi::MessageSink sink = matcher_->sink();
+    store_->setMessageSink(sink);
+    services_.midi.setSink(sink);
     store_->Load();
 
     deviceSyncTimer_ = new QTimer(this);
@@ -157,12 +160,12 @@ void MainWindow::stopDeliveries() {
     if (deviceSyncTimer_ != nullptr) {
         deviceSyncTimer_->stop();
     }
-    services_.midi.SetOnShortMessage({});
-    for (std::size_t i = 0; i < services_.midi.DeviceNames().size(); ++i) {
+    services_.midi.setSink({});
+    for (const std::string& name : services_.midi.names()) {
         try {
-            services_.midi.Close(static_cast<std::int32_t>(i));
+            services_.midi.close(name);
         } catch (const Error&) {
-            // Closing waits for the device's deliveries whatever the driver says.
+            // Only a close from inside a delivery fails, and this is the GUI thread.
         }
     }
 }
@@ -186,11 +189,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::onShown() {
     resetInfoLabels();
-    setEnabled(false);
-    lower();
-    if (splash_) {
-        splash_->show();
-        splash_->raise();
+    // The splash window enables this one again as it goes; a minimized start
+    // shows none.
+    if (!startingMinimized_) {
+        setEnabled(false);
+        lower();
+        if (splash_) {
+            splash_->show();
+            splash_->raise();
+        }
     }
     connectEnabledDevices();
 }
@@ -319,6 +326,19 @@ void MainWindow::restoreFromTray() {
     setEnabled(true);
 }
 
+void MainWindow::startMinimized() {
+    startingMinimized_ = true;
+    if (tray_->available()) {
+        // The window stays hidden, so what its first show does is done here.
+        resetInfoLabels();
+        connectEnabledDevices();
+        tray_->show();
+    } else {
+        showMinimized();
+    }
+    startingMinimized_ = false;
+}
+
 void MainWindow::bringToFront() {
     if (isHidden()) {
         restoreFromTray();
@@ -344,6 +364,18 @@ void MainWindow::showHelp() {
     userGuide_->show();
     userGuide_->raise();
     userGuide_->activateWindow();
+}
+
+void MainWindow::setStartWithSession(bool start) {
+    if (!services_.autostart) {
+        return;
+    }
+    try {
+        services_.autostart->setEnabled(start);
+    } catch (const Error& e) {
+        services_.prompts.error(QString::fromStdString(e.what()));
+    }
+    startWithSessionAction_->setChecked(services_.autostart->enabled());
 }
 
 void MainWindow::resetInfoLabels() {

@@ -7,6 +7,7 @@
 
 #include "engine/file_commands.h"
 #include "engine/matcher.h"
+#include "store/autostart_entry.h"
 #include "store/hotkey_store.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QLabel;
 class QListView;
 class QTimer;
@@ -33,7 +35,7 @@ namespace tonvarra::keys {
 class KeyboardPort;
 }
 namespace tonvarra::midi {
-class TMidiInput;
+class MidiInputs;
 }
 
 namespace tonvarra::app {
@@ -47,15 +49,18 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     struct Services {
-        midi::TMidiInput& midi;
+        midi::MidiInputs& midi;
         keys::KeyboardPort& keyboard;
         dialogs::Prompts& prompts;
         std::filesystem::path settingsFolder;
         // Whether the desktop has a system tray; empty asks Qt.
         std::function<bool()> trayAvailable;
+        // The entry that starts the program with the desktop session; none where
+        // no home folder is known, and the menu item is then disabled.
+        std::optional<store::AutostartEntry> autostart;
     };
 
-    // The matcher, the device names, the handler, the first load.
+    // The matcher, the device names, the message sink, the first load.
     explicit MainWindow(Services services);
     // Ends every delivery and lets go of every key.
     ~MainWindow() override;
@@ -70,11 +75,14 @@ public:
     // The selected row of the hotkey list, if any.
     [[nodiscard]] std::optional<std::size_t> selectedHotkey() const;
 
-    // Empties the handler slot and closes every device, so that no delivery
+    // Takes the message sink away and closes every device, so that no delivery
     // reaches what the windows are about to free.
     void stopDeliveries();
     // A second start of the program asked for this window.
     void bringToFront();
+    // A start with the desktop session: no splash window, the window straight
+    // in the tray, or minimized to the taskbar where there is no tray.
+    void startMinimized();
 
     // The commands. Menu items run the same commands as the buttons, so they
     // work while a button is disabled or hidden.
@@ -93,6 +101,8 @@ public:
     void showAbout();
     // Help > "Help" and F1: the user guide.
     void showHelp();
+    // "Start with the desktop session": writes or removes the autostart entry.
+    void setStartWithSession(bool start);
 
     void newFile();
     void deleteFile();
@@ -165,10 +175,12 @@ private:
     QLabel* devicePanel_ = nullptr;
     QToolButton* disableButton_ = nullptr;
     QToolButton* enableButton_ = nullptr;
+    QAction* startWithSessionAction_ = nullptr;
 
     bool syncingSelection_ = false;
     bool deliveriesStopped_ = false;
     bool closing_ = false;
+    bool startingMinimized_ = false;
 };
 
 } // namespace tonvarra::app

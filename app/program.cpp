@@ -8,9 +8,10 @@
 namespace tonvarra::app {
 
 Program::Program(MainWindow::Services services) {
-    midi::TMidiInput& midi = services.midi;
+    midi::MidiInputs& midi = services.midi;
     keys::KeyboardPort& keyboard = services.keyboard;
     dialogs::Prompts& prompts = services.prompts;
+    const QString settingsFolder = QString::fromStdString(services.settingsFolder.string());
     mainWindow_ = std::make_unique<MainWindow>(std::move(services));
     splash_ = std::make_unique<SplashWindow>(mainWindow_.get());
     hotkeyDialog_ = std::make_unique<dialogs::HotkeyDialog>(midi, mainWindow_->store(), keyboard, prompts,
@@ -18,23 +19,28 @@ Program::Program(MainWindow::Services services) {
     assistant_ = std::make_unique<dialogs::HotkeyAssistant>(midi, mainWindow_->store(), keyboard, prompts,
                                                             mainWindow_.get());
     about_ = std::make_unique<dialogs::AboutBox>(mainWindow_.get());
+    about_->showSettingsFolder(settingsFolder);
     mainWindow_->setWindows(splash_.get(), hotkeyDialog_.get(), assistant_.get(), about_.get());
 }
 
 Program::~Program() {
-    // Deliveries end first: the slot may still hold a dialog's handler, and the
+    // Deliveries end first: a dialog's sink may still be installed, and the
     // device sync would open devices again.
     mainWindow_->stopDeliveries();
     about_.reset();
     assistant_.reset();
     hotkeyDialog_.reset();
     splash_.reset();
-    mainWindow_->stopDeliveries(); // a dialog may have put its handler back as it went
+    mainWindow_->stopDeliveries(); // a dialog may have put its sink back as it went
     mainWindow_.reset();
 }
 
-void Program::start() {
-    mainWindow_->show();
+void Program::start(bool minimized) {
+    if (minimized) {
+        mainWindow_->startMinimized();
+    } else {
+        mainWindow_->show();
+    }
 }
 
 } // namespace tonvarra::app

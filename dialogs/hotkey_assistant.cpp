@@ -5,7 +5,8 @@
 #include "dialogs/hotkey_writer.h"
 #include "dialogs/learn_list.h"
 #include "dialogs/pictures.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
+#include "midi/short_message.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
 
@@ -39,13 +40,13 @@ QLabel* Heading(const QString& text, QWidget* parent) {
 
 constexpr const char* kWaiting = "Waiting for a MIDI message...";
 
-[[nodiscard]] midi::ShortMessageHandler Handler(HotkeyAssistant* assistant) {
-    return midi::ShortMessageHandler::bind<&HotkeyAssistant::learnMessage>(assistant);
+[[nodiscard]] midi::MessageSink LearnSink(HotkeyAssistant* assistant) {
+    return midi::MessageSink::bind<&HotkeyAssistant::learnMessage>(assistant);
 }
 
 } // namespace
 
-HotkeyAssistant::HotkeyAssistant(midi::TMidiInput& midi, store::HotkeyStore& store,
+HotkeyAssistant::HotkeyAssistant(midi::MidiInputs& midi, store::HotkeyStore& store,
                                  keys::KeyboardPort& keyboard, Prompts& prompts, QWidget* mainWindow)
     : midi_(midi)
     , store_(store)
@@ -60,8 +61,8 @@ HotkeyAssistant::HotkeyAssistant(midi::TMidiInput& midi, store::HotkeyStore& sto
 }
 
 HotkeyAssistant::~HotkeyAssistant() {
-    if (midi_.OnShortMessage() == Handler(this))
-        midi_.SetOnShortMessage({});
+    if (midi_.sink() == LearnSink(this))
+        midi_.setSink({});
 }
 
 void HotkeyAssistant::build() {
@@ -158,13 +159,13 @@ void HotkeyAssistant::showEvent(QShowEvent* event) {
     fillDevices();
     goTo(Step::Play);
     listenAgain();
-    midi_.SetOnShortMessage(Handler(this));
+    midi_.setSink(LearnSink(this));
 }
 
 void HotkeyAssistant::done(int result) {
     QDialog::done(result);
     // Hidden, the assistant takes no messages: hotkeys fire again at once.
-    midi_.SetOnShortMessage(store_.messageHandler());
+    midi_.setSink(store_.messageSink());
     if (mainWindow_ != nullptr)
         mainWindow_->setEnabled(true);
 }
@@ -173,7 +174,7 @@ void HotkeyAssistant::fillDevices() {
     const QSignalBlocker blocker(devices_);
     devices_->clear();
     const store::CheckList& enabled = store_.deviceList();
-    const auto& names = midi_.DeviceNames();
+    const auto& names = midi_.names();
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(names[i]), devices_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -183,18 +184,26 @@ void HotkeyAssistant::fillDevices() {
 
 void HotkeyAssistant::deviceTicked(QListWidgetItem* item) {
     const int i = devices_->row(item);
+    if (i < 0 || static_cast<std::size_t>(i) >= midi_.names().size())
+        return;
+    const std::string& name = midi_.names()[static_cast<std::size_t>(i)];
     try {
         if (item->checkState() == Qt::Checked)
-            midi_.Open(i);
+            midi_.open(name);
         else
-            midi_.Close(i);
+            midi_.close(name);
     } catch (const Error& e) {
         prompts_.error(QString::fromStdString(e.what()));
     }
 }
 
-void HotkeyAssistant::learnMessage(std::int32_t, std::uint8_t status, std::uint8_t data1,
-                                   std::uint8_t data2) {
+void HotkeyAssistant::learnMessage(std::string_view, std::span<const std::uint8_t> message) {
+    const std::optional<midi::ShortMessage> m = midi::AsShortMessage(message);
+    if (!m)
+        return; // a system-exclusive message is no control being played
+    const std::uint8_t status = m->status;
+    const std::uint8_t data1 = m->data1;
+    const std::uint8_t data2 = m->data2;
     // Clock and sensing run by themselves, and a release is no control being played.
     const bool realTime = status >= 0xF8;
     const bool release =

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -25,7 +27,7 @@ namespace tonvarra::keys {
 class KeyboardPort;
 }
 namespace tonvarra::midi {
-class TMidiInput;
+class MidiInputs;
 }
 namespace tonvarra::store {
 class HotkeyStore;
@@ -40,7 +42,7 @@ public:
 
     // Created hidden, taking no messages. mainWindow is enabled again whenever
     // the assistant closes, and the main window's handler goes back into the slot.
-    HotkeyAssistant(midi::TMidiInput& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
+    HotkeyAssistant(midi::MidiInputs& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
                     Prompts& prompts, QWidget* mainWindow = nullptr);
     ~HotkeyAssistant() override;
 
@@ -49,7 +51,7 @@ public:
     [[nodiscard]] QString eventText() const { return event_; }
 
     // Delivery thread: the first message that presses something is taken.
-    void learnMessage(std::int32_t device, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    void learnMessage(std::string_view input, std::span<const std::uint8_t> message);
 
     // Every closing (Cancel, Escape, the close box, Finish) ends here.
     void done(int result) override;
@@ -71,7 +73,7 @@ private:
     [[nodiscard]] bool stepIsDone() const;
     void updateButtons();
 
-    midi::TMidiInput& midi_;
+    midi::MidiInputs& midi_;
     store::HotkeyStore& store_;
     keys::KeyboardPort& keyboard_;
     WindowPrompts prompts_;

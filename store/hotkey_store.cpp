@@ -29,15 +29,6 @@ std::string ReadDescriptionBytes(const std::filesystem::path& folder, const std:
 
 } // namespace
 
-std::filesystem::path SettingsFolderBesideExecutable() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        throw Error("Cannot find the program's folder. " + error.message());
-    }
-    return executable.parent_path() / "Settings";
-}
-
 std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder, const std::string& name) {
     if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         throw Error("\"" + name + "\" is not a valid file name.");
@@ -45,7 +36,7 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
     return settingsFolder / (name + ".tvr");
 }
 
-HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi)
+HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi)
     : folder_(std::move(settingsFolder))
     , midi_(midi) {
     deviceList_.addListener([this](const TableChange&) {
@@ -236,14 +227,14 @@ void HotkeyStore::ConnectEnabledDevices() {
     for (std::size_t i = deviceList_.size(); i-- > 0;) {
         if (deviceList_.ticked(i)) {
             try {
-                midi_.Open(static_cast<std::int32_t>(i));
+                midi_.open(deviceList_.name(i));
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
                 }
             }
         }
-        midi_.SetOnShortMessage(messageHandler_);
+        midi_.setSink(messageSink_);
     }
     if (first) {
         std::rethrow_exception(first);
@@ -255,9 +246,9 @@ void HotkeyStore::SyncDevices() {
     for (std::size_t i = deviceList_.size(); i-- > 0;) {
         try {
             if (deviceList_.ticked(i)) {
-                midi_.Open(static_cast<std::int32_t>(i));
+                midi_.open(deviceList_.name(i));
             } else {
-                midi_.Close(static_cast<std::int32_t>(i));
+                midi_.close(deviceList_.name(i));
             }
         } catch (const std::exception& e) {
             failures[i] = e.what();

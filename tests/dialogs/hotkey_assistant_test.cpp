@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <array>
+#include <vector>
 
 namespace tonvarra::dialogs::test {
 namespace {
@@ -57,17 +57,17 @@ protected:
 TEST_F(HotkeyAssistantTest, HiddenItTakesNoMessagesAndClosedItGivesTheSlotBack) {
     const std::string before = FileBytes("Default.tvr");
     store->ConnectEnabledDevices(); // the main window's handler in the slot
-    EXPECT_EQ(midi->OnShortMessage(), store->messageHandler());
-    ASSERT_TRUE(driver->Deliver(0, 0x90, 0x3C, 0x64));
+    EXPECT_EQ(midi->sink(), store->messageSink());
+    ASSERT_TRUE(driver->Deliver("Pads", {0x90, 0x3C, 0x64}));
     QApplication::processEvents();
     EXPECT_EQ(heard(), "Waiting for a MIDI message...");
     EXPECT_EQ(main.messages, 1);
 
     open();
-    EXPECT_NE(midi->OnShortMessage(), store->messageHandler());
+    EXPECT_NE(midi->sink(), store->messageSink());
     QTest::keyClick(assistant.get(), Qt::Key_Escape);
     EXPECT_FALSE(assistant->isVisible());
-    EXPECT_EQ(midi->OnShortMessage(), store->messageHandler());
+    EXPECT_EQ(midi->sink(), store->messageSink());
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(FileBytes("Default.tvr"), before) << "a cancelled assistant writes nothing";
 }
@@ -78,14 +78,16 @@ TEST_F(HotkeyAssistantTest, MakesAHoldInFourStepsAndWritesItAsTheDialogWould) {
     EXPECT_EQ(assistant->step(), HotkeyAssistant::Step::Play);
     EXPECT_FALSE(part<QPushButton>("nextButton")->isEnabled());
 
-    // Clock, sensing and a release are no control being played; the first press is taken.
-    for (const auto& m : {std::array<std::uint8_t, 3>{0xF8, 0, 0},
-                          {0xFE, 0, 0},
-                          {0x80, 0x3C, 0x40},
-                          {0x90, 0x3C, 0x00},
-                          {0x90, 0x3C, 0x64},
-                          {0x90, 0x3E, 0x64}})
-        ASSERT_TRUE(driver->Deliver(0, m[0], m[1], m[2]));
+    // Clock, sensing, a system-exclusive message and a release are no control being
+    // played; the first press is taken.
+    for (const std::vector<std::uint8_t>& m : {std::vector<std::uint8_t>{0xF8},
+                                               {0xFE},
+                                               {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7},
+                                               {0x80, 0x3C, 0x40},
+                                               {0x90, 0x3C, 0x00},
+                                               {0x90, 0x3C, 0x64},
+                                               {0x90, 0x3E, 0x64}})
+        ASSERT_TRUE(driver->Deliver("Pads", m));
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard() != "Waiting for a MIDI message..."; }, 5000));
     QApplication::processEvents();
     EXPECT_EQ(heard(), "Note C4, channel 1, velocity 100");
@@ -116,7 +118,7 @@ TEST_F(HotkeyAssistantTest, MakesAHoldInFourStepsAndWritesItAsTheDialogWould) {
     EXPECT_EQ(Shown(), std::vector<QString>{"90, 3C, $d is already used by 'Play'; the new one will win"});
     EXPECT_FALSE(assistant->isVisible());
     EXPECT_EQ(FileBytes("Default.tvr"), before + HotkeyLine("Scroll", "90, 3C, $d", "x", "keystroker", "-1"));
-    EXPECT_EQ(midi->OnShortMessage(), store->messageHandler());
+    EXPECT_EQ(midi->sink(), store->messageSink());
 
     // Shown again, it starts over.
     open();

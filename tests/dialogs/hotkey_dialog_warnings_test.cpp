@@ -118,7 +118,7 @@ TEST_F(HotkeyDialogWarnings, EveryBoxOfTheDialogIsShownOverTheDialog) {
     Open(DialogMode::Add);
     Find<QPushButton>("keyNamesButton")->click();
     Ok(); // no name
-    driver->Fail(tonvarra::test::ScriptedMidiDriver::Step::Open, 2, "The device is gone.");
+    driver->Fail(tonvarra::test::ScriptedMidiDriver::Operation::Open, "The device is gone.");
     devices()->item(1)->setCheckState(Qt::Checked);
     ASSERT_EQ(prompts.shown().size(), 3u);
     for (const auto& box : prompts.shown())

@@ -50,7 +50,7 @@ TEST_F(Controls, TheWizardButtonAndMenuItemOpenTheAssistant) {
         EXPECT_FALSE(window().matcher().Repeating()) << "the assistant would take the hold's release";
         program->assistant().reject();
         EXPECT_TRUE(window().isEnabled());
-        EXPECT_EQ(midi->OnShortMessage(), window().matcher().handler());
+        EXPECT_EQ(midi->sink(), window().matcher().sink());
     }
 }
 

@@ -8,7 +8,7 @@
 #include "app/qt_prompts.h"
 #include "app/splash_window.h"
 #include "dialogs/hotkey_dialog.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
 #include "support/settings_folder.h"
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace tonvarra::test {
 namespace {
@@ -74,11 +75,11 @@ protected:
         folder.write("files.cfg", "Set\r\n");
         folder.write("Set.tvr", "");
         folder.write("devices.cfg", "");
-        midi = std::make_unique<midi::TMidiInput>(
+        midi = std::make_unique<midi::MidiInputs>(
             std::make_unique<ScriptedMidiDriver>(std::vector<std::string>{"Pads"}));
         // The program's own prompts, over the main window as main() sets them.
-        program = std::make_unique<app::Program>(
-            app::MainWindow::Services{*midi, keyboard, prompts, folder.path(), [] { return false; }});
+        program = std::make_unique<app::Program>(app::MainWindow::Services{
+            *midi, keyboard, prompts, folder.path(), [] { return false; }, std::nullopt});
         prompts.setParentWindow(&program->mainWindow());
     }
     ~Stacking() override {
@@ -111,7 +112,7 @@ protected:
     }
 
     SettingsFolder folder;
-    std::unique_ptr<midi::TMidiInput> midi;
+    std::unique_ptr<midi::MidiInputs> midi;
     RecordingKeyboard keyboard;
     app::QtPrompts prompts;
     std::unique_ptr<app::Program> program;

@@ -236,8 +236,7 @@ TEST_F(WindowCommands, EditAndNewOpenTheDialogInTheirModeAndDisableTheWindow) {
 
     program->hotkeyDialog().close();
     EXPECT_TRUE(WaitFor([&] { return window().isEnabled(); }));
-    EXPECT_EQ(midi->OnShortMessage(), window().matcher().handler())
-        << "hotkeys fire again once the dialog closed";
+    EXPECT_EQ(midi->sink(), window().matcher().sink()) << "hotkeys fire again once the dialog closed";
 
     find<QAction>("newHotkeyAction")->trigger();
     EXPECT_TRUE(program->hotkeyDialog().isVisible());
@@ -270,16 +269,16 @@ TEST_F(WindowCommands, ADeviceTickedWhileTheDialogLearnsStaysOpenUntilItCloses) 
     folder.write("devices.cfg", "");
     window().store().Load();
     window().syncDevices();
-    ASSERT_FALSE(driver->IsOpen(0));
+    ASSERT_FALSE(driver->IsOpen("Pads"));
     window().newHotkey();
     auto* devices = program->hotkeyDialog().findChild<QListWidget*>(QStringLiteral("deviceList"));
     devices->item(0)->setCheckState(Qt::Checked);
-    ASSERT_TRUE(driver->IsOpen(0));
+    ASSERT_TRUE(driver->IsOpen("Pads"));
     QTest::qWait(1300); // a device sync's period and a little
-    EXPECT_TRUE(driver->IsOpen(0));
+    EXPECT_TRUE(driver->IsOpen("Pads"));
 
     program->hotkeyDialog().reject(); // nothing applied: the device is not enabled
-    EXPECT_TRUE(WaitFor([&] { return !driver->IsOpen(0); }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return !driver->IsOpen("Pads"); }, 2000));
 }
 
 // A quit (SIGTERM, a logout) ends every event loop, also the one of an open
@@ -298,7 +297,7 @@ protected:
 
     void SetUp() override {
         program = std::make_unique<app::Program>(
-            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }});
+            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }, {}});
         program->start();
         quitting.quit = [this] { window().close(); };
     }
