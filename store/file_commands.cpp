@@ -6,9 +6,7 @@
 #include "store/settings_io.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace tonvarra::store {
 namespace {
@@ -18,16 +16,16 @@ bool IsControlByte(unsigned char b) {
     return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-std::string SystemText(const std::filesystem::path& path, int err) {
-    return "Cannot create file \"" + path.string() + "\". " + std::strerror(err);
-}
-
 // Creates the file with 0 bytes unless it exists; an existing file is left as it
 // is so that its hotkeys are never lost. Returns whether it was created.
-bool CreateUnlessExisting(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool CreateUnlessExisting(FileSystem& fileSystem, const std::filesystem::path& path) {
+    const int fd = fileSystem.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        ::close(fd);
+        if (fileSystem.close(fd) != 0) {
+            const int err = errno;
+            (void)fileSystem.unlink(path.c_str());
+            throw Error(SaveFailure(path, ReasonText(err)));
+        }
         return true;
     }
     const int err = errno;
@@ -35,7 +33,7 @@ bool CreateUnlessExisting(const std::filesystem::path& path) {
     if (err == EEXIST && std::filesystem::is_regular_file(path, ec)) {
         return false;
     }
-    throw Error(SystemText(path, err == EEXIST ? EISDIR : err));
+    throw Error(SaveFailure(path, ReasonText(err == EEXIST ? EISDIR : err)));
 }
 
 struct FileListState {
@@ -105,11 +103,17 @@ CommandResult CreateHotkeyFile(HotkeyStore& store, const std::string& name) {
     if (std::optional<std::string> why = CheckNewFileName(files.names(), name)) {
         return CommandResult::message(std::move(*why));
     }
+    // A files.cfg that the load could not read is never written over.
+    if (store.keptUnread("files.cfg")) {
+        return CommandResult::error(
+            SaveFailure(store.settingsFolder() / "files.cfg",
+                        "it could not be read at the last load, so it is not overwritten"));
+    }
     std::filesystem::path path;
     bool created = false;
     try {
         path = HotkeyFilePath(store.settingsFolder(), name);
-        created = CreateUnlessExisting(path);
+        created = CreateUnlessExisting(store.files(), path);
     } catch (const Error& e) {
         return CommandResult::error(e.what());
     }
@@ -119,14 +123,14 @@ CommandResult CreateHotkeyFile(HotkeyStore& store, const std::string& name) {
     files.clearTicks();
     files.setTicked(files.size() - 1, true);
     try {
-        WriteFileAtomically(store.settingsFolder() / "files.cfg", FormatFileList(files.names()));
+        WriteFileAtomically(store.settingsFolder() / "files.cfg", FormatFileList(files.names()),
+                            store.files());
     } catch (const Error& e) {
         // Without files.cfg the new file would be ticked but never listed on
         // disk, and the next save would write the old table into it.
         before.restore(files);
         if (created) {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
+            (void)store.files().unlink(path.c_str());
         }
         return CommandResult::error(e.what());
     }

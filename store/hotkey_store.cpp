@@ -4,6 +4,7 @@
 #include "store/settings_format.h"
 #include "store/settings_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -11,12 +12,18 @@
 namespace tonvarra::store {
 namespace {
 
-std::string readOrThrow(const std::filesystem::path& path, std::error_code& error) {
-    std::optional<std::string> bytes = ReadWholeFile(path, error);
-    if (!bytes) {
-        throw Error("Cannot open file \"" + path.string() + "\". " + error.message());
+// Why a settings file could not be loaded, as the sentence ends.
+std::string LoadReason(const std::error_code& error) {
+    if (error == std::errc::file_too_large) {
+        return "the file is larger than 16 MiB";
     }
-    return std::move(*bytes);
+    return ReasonText(error.value());
+}
+
+std::string LoadFailure(const std::filesystem::path& file, std::string_view reason) {
+    std::string text = "Could not load '";
+    text.append(file.filename().string()).append("': ").append(reason);
+    return text;
 }
 
 } // namespace
@@ -37,9 +44,10 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
     return settingsFolder / (name + ".tvr");
 }
 
-HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi)
+HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi, FileSystem& files)
     : folder_(std::move(settingsFolder))
-    , midi_(midi) {
+    , midi_(midi)
+    , files_(files) {
     device_.addListener([this](const TableChange&) {
         if (!loading_) {
             deviceSelectionKnown_ = true;
@@ -49,6 +57,10 @@ HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput&
 
 bool HotkeyStore::deviceEnabled(std::size_t j) const {
     return j < device_.size() && device_.ticked(j);
+}
+
+bool HotkeyStore::keptUnread(std::string_view fileName) const {
+    return std::find(keptUnread_.begin(), keptUnread_.end(), fileName) != keptUnread_.end();
 }
 
 void HotkeyStore::loadClick() {
@@ -65,15 +77,42 @@ void HotkeyStore::loadClick() {
     loading_ = true;
     deviceSelectionKnown_ = false;
     tableFile_.reset();
+    loadProblems_.clear();
+    keptUnread_.clear();
     filenames_.clear();
     device_.clear();
+    // A save that was killed before its rename left its temporary file behind.
+    RemoveStaleTemporaries(folder_, files_);
+    // A settings file that exists but cannot be read, or is beyond the limits,
+    // is reported and kept from writes.
+    auto refuse = [this](const std::filesystem::path& path, std::string_view reason) {
+        loadProblems_.push_back(LoadFailure(path, reason));
+        keptUnread_.push_back(path.filename().string());
+    };
+    auto readFile = [&](const std::filesystem::path& path, std::error_code& error) {
+        std::optional<std::string> bytes = ReadWholeFile(path, error, files_, kMaxSettingsFileBytes);
+        if (!bytes && error != std::errc::no_such_file_or_directory) {
+            refuse(path, LoadReason(error));
+        }
+        return bytes;
+    };
     try {
         // A return ends the load early, as a failure does.
         [&] {
             std::error_code error;
-            filenames_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
-            std::vector<std::string_view> deviceLines;
+            const std::filesystem::path listPath = folder_ / "files.cfg";
+            const std::optional<std::string> listBytes = readFile(listPath, error);
+            if (!listBytes) {
+                return;
+            }
+            try {
+                filenames_.assign(ParseNameList(*listBytes));
+            } catch (const Error& e) {
+                refuse(listPath, e.what());
+                return;
+            }
             std::string devicesBytes;
+            std::vector<std::string_view> deviceLines;
             bool devicesRead = false;
             if (filenames_.size() > 0) {
                 std::string name = currentfile_;
@@ -81,16 +120,23 @@ void HotkeyStore::loadClick() {
                     filenames_.setTicked(0, true);
                     name = filenames_.name(0);
                 }
-                std::optional<std::string> bytes = ReadWholeFile(HotkeyFilePath(folder_, name), error);
-                if (bytes || error == std::errc::no_such_file_or_directory) {
+                const std::filesystem::path path = HotkeyFilePath(folder_, name);
+                const std::optional<std::string> bytes = readFile(path, error);
+                if (!bytes) {
                     // A missing file is created by the next save; one that exists
                     // but cannot be read is never overwritten.
-                    tableFile_ = name;
-                }
-                if (!bytes) {
+                    if (error == std::errc::no_such_file_or_directory) {
+                        tableFile_ = name;
+                    }
                     return;
                 }
-                rows = ParseHotkeyFile(*bytes);
+                try {
+                    rows = ParseHotkeyFile(*bytes);
+                } catch (const Error& e) {
+                    refuse(path, e.what());
+                    return;
+                }
+                tableFile_ = name;
                 for (HotkeyEntry& row : rows) {
                     const std::optional<bool> enabled = ReadTruthValue(row.namechecked);
                     if (!enabled) {
@@ -99,8 +145,18 @@ void HotkeyStore::loadClick() {
                     row.enabled = *enabled;
                 }
                 publishTable();
-                devicesBytes = readOrThrow(folder_ / "devices.cfg", error);
-                deviceLines = SplitLines(devicesBytes);
+                const std::filesystem::path devicesPath = folder_ / "devices.cfg";
+                std::optional<std::string> devices = readFile(devicesPath, error);
+                if (!devices) {
+                    return;
+                }
+                devicesBytes = std::move(*devices);
+                try {
+                    deviceLines = SplitLines(devicesBytes);
+                } catch (const Error& e) {
+                    refuse(devicesPath, e.what());
+                    return;
+                }
                 devicesRead = true;
             }
             publishTable();
@@ -167,8 +223,19 @@ void HotkeyStore::saveClick() {
         }
         writes.emplace_back(folder_ / "files.cfg", FormatFileList(filenames_.names()));
     }
+    std::optional<std::string> unwritten;
     for (const auto& [path, bytes] : writes) {
-        WriteFileAtomically(path, bytes);
+        if (keptUnread(path.filename().string())) {
+            if (!unwritten) {
+                unwritten =
+                    SaveFailure(path, "it could not be read at the last load, so it is not overwritten");
+            }
+            continue;
+        }
+        WriteFileAtomically(path, bytes, files_);
+    }
+    if (unwritten) {
+        throw Error(*unwritten);
     }
     // The ticked file could not be read at the load, so it is not overwritten;
     // hotkeys made since would be lost without a word, so the save says so.

@@ -7,11 +7,13 @@
 
 #include "midi/midi_input.h"
 #include "store/check_list.h"
+#include "store/file_system.h"
 #include "store/hotkey_table.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tonvarra::store {
@@ -28,7 +30,9 @@ namespace tonvarra::store {
 
 class HotkeyStore {
 public:
-    HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi);
+    // Every file access goes through `files`, which tests replace to inject faults.
+    HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi,
+                FileSystem& files = SystemFiles());
     HotkeyStore(const HotkeyStore&) = delete;
     HotkeyStore& operator=(const HotkeyStore&) = delete;
 
@@ -45,6 +49,7 @@ public:
     [[nodiscard]] std::string& currentfile() { return currentfile_; }
     [[nodiscard]] const std::filesystem::path& settingsFolder() const { return folder_; }
     [[nodiscard]] midi::TMidiInput& midi() { return midi_; }
+    [[nodiscard]] FileSystem& files() { return files_; }
 
     // Device j is enabled when `device` has a ticked row j; no row counts as not enabled.
     [[nodiscard]] bool deviceEnabled(std::size_t j) const;
@@ -55,12 +60,24 @@ public:
     // tick, or a file that exists but could not be read, never receives it.
     [[nodiscard]] const std::optional<std::string>& tableFile() const { return tableFile_; }
 
-    // Rebuilds everything from the settings folder; never throws, a failure ends it silently.
+    // Rebuilds everything from the settings folder; never throws, a failure ends
+    // it. A file that is missing ends it silently; one that exists but cannot be
+    // read, or is beyond the limits of settings_format.h, leaves a line in
+    // loadProblems() and is never written over (see saveClick and keptUnread).
+    // Temporary files left by a save that was killed are removed first.
     void loadClick();
+    // What the last load could not read, for the window to show: "Could not
+    // load 'Stage.tvr': line 3 is longer than 64 KiB".
+    [[nodiscard]] const std::vector<std::string>& loadProblems() const { return loadProblems_; }
+    // Whether the last load found "files.cfg" or "devices.cfg" but could not
+    // read it, so that no write may replace it.
+    [[nodiscard]] bool keptUnread(std::string_view fileName) const;
     // Writes the ticked hotkey file(s), devices.cfg and files.cfg; throws
-    // tonvarra::Error with the system's text, and memory is unchanged. A text
+    // tonvarra::Error naming the file and the reason ("Could not save
+    // 'Stage.tvr': no space left on device"), and memory is unchanged. A text
     // that a file cannot store fails the save before any file is written; each
     // file is replaced atomically, and a failed write stops the writes after it.
+    // A file kept unread is not written, and the save says so once the others are.
     void saveClick();
     // Opens every ticked device and installs HandleMidiData once per row. A
     // device that fails to open does not stop the pass: the other devices are
@@ -75,6 +92,7 @@ public:
 private:
     std::filesystem::path folder_;
     midi::TMidiInput& midi_;
+    FileSystem& files_;
     midi::ShortMessageHandler handleMidiData_;
     HotkeyTable table_;
     CheckList filenames_;
@@ -82,6 +100,8 @@ private:
     std::vector<std::string> device2_;
     std::string currentfile_;
     std::optional<std::string> tableFile_;
+    std::vector<std::string> loadProblems_;
+    std::vector<std::string> keptUnread_;   // "files.cfg", "devices.cfg"
     std::vector<std::string> syncFailures_; // by device row: the error last reported
     // Whether the ticks of `device` are the stored selection (read from
     // devices.cfg) or one made since; only then may the save replace devices.cfg.

@@ -7,6 +7,7 @@
 #include "store/hotkey_table.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,17 @@ inline constexpr std::array<std::string_view, 4> kHotkeySeparators = {
     "\x23\x30\x23\xC4\x23", // after the action kind
 };
 
+// The bounds that keep a load quick and small whatever a settings file holds.
+// A file beyond one of them is refused whole: nothing of it is loaded, and the
+// program does not write over it.
+inline constexpr std::size_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRows = 100'000; // hotkeys of a hotkey file, lines of a list
+
 // The lines of a settings file: the text ends at the first NUL; a line ends at
-// CR LF, a lone CR or a lone LF; a final line break is optional.
+// CR LF, a lone CR or a lone LF; a final line break is optional. Throws
+// tonvarra::Error with the reason ("line 3 is longer than 64 KiB", "it holds
+// more than 100,000 lines") when the bytes are beyond kMaxLineBytes or kMaxRows.
 [[nodiscard]] std::vector<std::string_view> SplitLines(std::string_view bytes);
 
 // The enabled text read as a truth value: a decimal number (zero is false) or
@@ -37,10 +47,12 @@ inline constexpr std::array<std::string_view, 4> kHotkeySeparators = {
 // The check box face is left cleared; the load sets it.
 [[nodiscard]] HotkeyEntry ParseHotkeyLine(std::string_view line);
 
-// Every non-empty line of a hotkey file, one row each, in line order.
+// Every non-empty line of a hotkey file, one row each, in line order. Throws
+// tonvarra::Error as SplitLines does, counting hotkeys, not lines.
 [[nodiscard]] HotkeyTable::Rows ParseHotkeyFile(std::string_view bytes);
 
 // The names of files.cfg or devices.cfg, one per line, empty lines included.
+// Throws tonvarra::Error as SplitLines does.
 [[nodiscard]] std::vector<std::string> ParseNameList(std::string_view bytes);
 
 // The bytes of a hotkey file: one line per row, CR LF after each. Throws
