@@ -219,7 +219,11 @@ std::string DeviceNameBytes(std::string_view name) {
 std::string FormatDeviceList(const std::vector<std::string>& storedNames) {
     std::string out;
     for (const std::string& name : storedNames) {
-        out.append(name).append(kLineEnd);
+        // A device may name itself anything; a line break in its name would
+        // store a line of its own that enables another device at the next start.
+        if (!holdsLineBreakOrNul(name)) {
+            out.append(name).append(kLineEnd);
+        }
     }
     return out;
 }

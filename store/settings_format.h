@@ -71,6 +71,8 @@ inline constexpr std::size_t kMaxRows = 100'000; // hotkeys of a hotkey file, li
 [[nodiscard]] std::string DeviceNameBytes(std::string_view name);
 
 // The bytes of devices.cfg from names already in stored form, CR LF after each.
+// A name that holds a line break or a NUL cannot be stored and is left out, so
+// that device is not enabled again at the next start.
 [[nodiscard]] std::string FormatDeviceList(const std::vector<std::string>& storedNames);
 
 } // namespace tonvarra::store

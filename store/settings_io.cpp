@@ -12,6 +12,8 @@ namespace tonvarra::store {
 namespace {
 
 constexpr int kMaxLinkSteps = 40; // as the kernel's own limit before ELOOP
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kMaxNameBytes = 255; // NAME_MAX of every Linux file system
 
 [[noreturn]] void fail(const std::filesystem::path& target, int error) {
     throw Error(SaveFailure(target, ReasonText(error)));
@@ -174,9 +176,7 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         fail(target, errno);
     }
 
-    std::string temporaryName = ".";
-    temporaryName.append(file.filename().string()).append(".tmp");
-    TemporaryFile temporary(files, file.parent_path() / temporaryName);
+    TemporaryFile temporary(files, file.parent_path() / TemporaryName(file.filename().string()));
     temporary.setFd(
         files.open(temporary.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (temporary.fd() < 0) {
@@ -206,13 +206,19 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     syncFolder(files, file.parent_path());
 }
 
+std::string TemporaryName(std::string_view fileName) {
+    std::string name = ".";
+    name.append(fileName.substr(0, kMaxNameBytes - 1 - kTemporaryEnd.size())).append(kTemporaryEnd);
+    return name;
+}
+
 bool IsSaveTemporaryName(std::string_view name) {
-    constexpr std::string_view kEnd = ".tmp";
-    if (name.size() < 1 + kEnd.size() || name.front() != '.' || !name.ends_with(kEnd)) {
+    if (name.size() < 1 + kTemporaryEnd.size() || name.front() != '.' || !name.ends_with(kTemporaryEnd)) {
         return false;
     }
-    const std::string_view saved = name.substr(1, name.size() - 1 - kEnd.size());
-    return saved == "files.cfg" || saved == "devices.cfg" || (saved.size() > 4 && saved.ends_with(".tvr"));
+    const std::string_view saved = name.substr(1, name.size() - 1 - kTemporaryEnd.size());
+    return saved == "files.cfg" || saved == "devices.cfg" || (saved.size() > 4 && saved.ends_with(".tvr")) ||
+           name.size() == kMaxNameBytes; // the name of a long hotkey file, cut
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& folder, FileSystem& files) {

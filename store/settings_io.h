@@ -35,7 +35,7 @@ ReadWholeFile(const std::filesystem::path& path, std::error_code& error, FileSys
 // the target; a test uses it to stand for a crash at that moment.
 using BeforeReplace = std::function<void(const std::filesystem::path& temporary)>;
 
-// Replaces the whole file with `bytes`: writes ".<name>.tmp" in the same folder,
+// Replaces the whole file with `bytes`: writes TemporaryName(name) in the same folder,
 // flushes it and renames it over the target, so the target holds either the old
 // or the new bytes and never a part, whenever the program dies. A symbolic link
 // stays a link and the file it leads to is replaced; a link that leads nowhere
@@ -45,8 +45,15 @@ using BeforeReplace = std::function<void(const std::filesystem::path& temporary)
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          FileSystem& files = SystemFiles(), const BeforeReplace& beforeReplace = {});
 
+// The name of the temporary file that replaces the file `fileName`:
+// ".<fileName>.tmp", with the file name cut where the whole would be longer
+// than a file name may be, so that a file whose name is nearly that long can
+// still be saved.
+[[nodiscard]] std::string TemporaryName(std::string_view fileName);
+
 // Whether a file name is one that WriteFileAtomically gives its temporary files
-// in a settings folder: ".files.cfg.tmp", ".devices.cfg.tmp", ".<name>.tvr.tmp".
+// in a settings folder: ".files.cfg.tmp", ".devices.cfg.tmp", ".<name>.tvr.tmp",
+// or one cut to the longest file name.
 [[nodiscard]] bool IsSaveTemporaryName(std::string_view name);
 
 // Removes what a save that was killed before its rename left in the folder:

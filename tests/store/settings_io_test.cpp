@@ -86,6 +86,14 @@ TEST_F(AtomicWrite, AMissingFolderIsReportedWithTheSystemText) {
     }
 }
 
+TEST_F(AtomicWrite, AFileOfTheLongestNameIsSavedAndItsTemporaryIsKnownAsOurs) {
+    const std::string name = std::string(251, 'L') + ".tvr"; // 255 bytes, as long as a name may be
+    Put(name, "old");
+    store::WriteFileAtomically(folder_ / name, "new");
+    EXPECT_EQ(Get(name), "new");
+    EXPECT_TRUE(store::IsSaveTemporaryName(store::TemporaryName(name)));
+}
+
 TEST_F(AtomicWrite, TheLoadRemovesTheTemporariesOfKilledSavesAndNothingElse) {
     const std::vector<std::string> stale = {".A.tvr.tmp", ".Live set.tvr.tmp", ".files.cfg.tmp",
                                             ".devices.cfg.tmp"};
