@@ -8,8 +8,9 @@
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "base/error.h"
+#include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
 #include "store/hotkey_store.h"
 
@@ -62,37 +63,41 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    midi::SetMidiDriverFactory(midi::MakeRtMidiDriver);
     std::unique_ptr<keys::KeyboardPort> keyboard = keys::MakeSystemKeyboardPort([&prompts](std::string text) {
         QMetaObject::invokeMethod(
             qApp,
             [&prompts, text = std::move(text)] {
-                prompts.notice(QString::fromStdString(text), QStringLiteral("SendKeys"));
+                prompts.notice(QString::fromStdString(text), QLatin1StringView(keys::kSendKeysCaption));
             },
             Qt::QueuedConnection);
     });
 
     int result = 0;
+    // Outlives the windows, which hold it. Made inside the try, so that a MIDI
+    // system that cannot be listed is reported like any other failed start.
+    std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
-        app::Program program({midi::SharedMidiInput(), *keyboard, prompts, settingsFolder, {}});
-        app::TForm2& form2 = program.mainWindow();
-        prompts.setParent(&form2);
+        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
+        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}});
+        app::MainWindow& window = program.mainWindow();
+        prompts.setParent(&window);
         application.prompts = &prompts;
 
-        QObject::connect(&instance, &app::SingleInstance::activationRequested, &form2,
-                         &app::TForm2::bringToFront);
+        QObject::connect(&instance, &app::SingleInstance::activationRequested, &window,
+                         &app::MainWindow::bringToFront);
         // The window has saved and let go of every key by now. exit() ends every
         // event loop at once, also one of a box that is still open; quit() would
         // first ask each window to close and could be refused.
-        QObject::connect(&form2, &app::TForm2::closed, &application, [] { QCoreApplication::exit(0); });
+        QObject::connect(&window, &app::MainWindow::closed, &application, [] { QCoreApplication::exit(0); });
         app::QuitSignals quitSignals;
-        QObject::connect(&quitSignals, &app::QuitSignals::received, &form2, [&form2] { form2.close(); });
+        QObject::connect(&quitSignals, &app::QuitSignals::received, &window, [&window] { window.close(); });
         // A logout closes the window the normal way, which saves.
-        QObject::connect(&application, &QGuiApplication::commitDataRequest, &form2,
-                         [&form2](QSessionManager&) { form2.close(); });
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                         [&window](QSessionManager&) { window.close(); });
 
         // Any other end of the loop still closes the window first.
-        QObject::connect(&application, &QCoreApplication::aboutToQuit, &form2, [&form2] { form2.close(); });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
+                         [&window] { window.close(); });
 
         program.start();
         result = QApplication::exec();
@@ -102,6 +107,6 @@ int main(int argc, char* argv[]) {
         result = 1;
     }
     keyboard.reset();
-    midi::ResetSharedMidiInput();
+    midiInputs.reset();
     return result;
 }

@@ -1,8 +1,8 @@
-// Load and save of a hotkey file with 10,000 hotkeys, through loadClick and
-// saveClick over a temporary settings folder. Goal: each under 20 ms.
+// Load and save of a hotkey file with 10,000 hotkeys, through Load and
+// Save over a temporary settings folder. Goal: each under 20 ms.
 
-#include "midi/midi_in_driver.h"
-#include "midi/midi_input.h"
+#include "midi/midi_driver.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
 
@@ -20,24 +20,13 @@ namespace {
 using namespace tonvarra;
 
 // A system without MIDI input devices: the store's file work alone is measured.
-class NoDevices final : public midi::MidiInDriver {
+class NoDevices final : public midi::MidiDriver {
 public:
-    std::uint32_t GetNumDevs() override { return 0; }
-    midi::MidiResult GetDevCaps(std::uint32_t, std::string&) override { return 2; }
-    midi::MidiResult Open(midi::MidiInHandle&, std::uint32_t, midi::MidiInCallback, std::uintptr_t) override {
-        return 2;
-    }
-    midi::MidiResult PrepareHeader(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult AddBuffer(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult Start(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult Stop(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult Reset(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult UnprepareHeader(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult Close(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult GetErrorText(midi::MidiResult, std::string& text) override {
-        text.clear();
-        return 0;
-    }
+    std::vector<std::string> inputs() override { return {}; }
+    void open(std::string_view, midi::MessageSink) override {}
+    void close(std::string_view) override {}
+    void setDeviceEventSink(midi::DeviceEventSink) override {}
+    std::uint64_t lostMessages() const override { return 0; }
 };
 
 constexpr int kHotkeys = 10000;
@@ -76,34 +65,34 @@ private:
     std::filesystem::path path_;
 };
 
-void BM_LoadClick10000(benchmark::State& state) {
+void BM_Load10000(benchmark::State& state) {
     Folder folder;
-    midi::TMidiInput input(std::make_unique<NoDevices>());
+    midi::MidiInputs input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
     for (auto _ : state) {
-        store.loadClick();
+        store.Load();
         benchmark::DoNotOptimize(store.table().size());
     }
     if (store.table().size() != kHotkeys) {
         state.SkipWithError("the hotkey file did not load");
     }
 }
-BENCHMARK(BM_LoadClick10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveClick10000(benchmark::State& state) {
+void BM_Save10000(benchmark::State& state) {
     Folder folder;
-    midi::TMidiInput input(std::make_unique<NoDevices>());
+    midi::MidiInputs input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
-    store.loadClick();
+    store.Load();
     if (store.table().size() != kHotkeys) {
         state.SkipWithError("the hotkey file did not load");
         return;
     }
     for (auto _ : state) {
-        store.saveClick(); // includes the flush to disk of the atomic replace
+        store.Save(); // includes the flush to disk of the atomic replace
     }
 }
-BENCHMARK(BM_SaveClick10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,7 +21,7 @@ void Run(std::string_view bytes) {
         return; // beyond a limit: refused whole
     }
     for (store::HotkeyEntry& row : rows) {
-        row.enabled = store::ReadTruthValue(row.namechecked).value_or(false);
+        row.enabled = store::ReadTruthValue(row.enabledText).value_or(false);
     }
     std::string saved;
     try {

@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 #include "fuzz/fuzz_check.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
 #include "support/scripted_midi_driver.h"
@@ -69,19 +69,19 @@ struct State {
 };
 
 State Remember(store::HotkeyStore& store) {
-    State s{*store.table().snapshot(), store.filenames().names(), {}, store.loadProblems()};
-    for (std::size_t i = 0; i < store.filenames().size(); ++i) {
-        s.ticks.push_back(store.filenames().ticked(i));
+    State s{*store.table().snapshot(), store.hotkeyFiles().names(), {}, store.loadProblems()};
+    for (std::size_t i = 0; i < store.hotkeyFiles().size(); ++i) {
+        s.ticks.push_back(store.hotkeyFiles().ticked(i));
     }
-    for (std::size_t i = 0; i < store.device().size(); ++i) {
-        s.ticks.push_back(store.device().ticked(i));
+    for (std::size_t i = 0; i < store.deviceList().size(); ++i) {
+        s.ticks.push_back(store.deviceList().ticked(i));
     }
     return s;
 }
 
 struct World {
     std::filesystem::path folder;
-    std::unique_ptr<midi::TMidiInput> input;
+    std::unique_ptr<midi::MidiInputs> input;
     std::unique_ptr<store::HotkeyStore> store;
 
     World() {
@@ -97,7 +97,7 @@ struct World {
         for (std::size_t j = 0; j < kDevices; ++j) {
             names.push_back("Device " + std::to_string(j));
         }
-        input = std::make_unique<midi::TMidiInput>(std::make_unique<test::ScriptedMidiDriver>(names));
+        input = std::make_unique<midi::MidiInputs>(std::make_unique<test::ScriptedMidiDriver>(names));
         store = std::make_unique<store::HotkeyStore>(folder, *input);
     }
     ~World() {
@@ -138,20 +138,20 @@ void Run(std::string_view input) {
     }
 
     store::HotkeyStore& store = *world.store;
-    store.device2() = devices;
-    store.loadClick();
+    store.deviceNames() = devices;
+    store.Load();
     const State loaded = Remember(store);
     try {
-        store.saveClick();
+        store.Save();
     } catch (const Error& e) {
         fuzz::Check(!loaded.problems.empty(), "a save after a load that reported nothing failed", e.what());
         return;
     }
     const std::map<std::string, std::string> saved = Files(world.folder);
 
-    store.loadClick();
+    store.Load();
     fuzz::Check(Remember(store) == loaded, "a saved folder loads as another state");
-    store.saveClick();
+    store.Save();
     fuzz::Check(Files(world.folder) == saved, "a second save wrote other bytes");
 
     // Files in the form the program writes come back as they were.

@@ -44,11 +44,11 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
     return settingsFolder / (name + ".tvr");
 }
 
-HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi, FileSystem& files)
+HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi, FileSystem& files)
     : folder_(std::move(settingsFolder))
     , midi_(midi)
     , files_(files) {
-    device_.addListener([this](const TableChange&) {
+    deviceList_.addListener([this](const TableChange&) {
         if (!loading_) {
             deviceSelectionKnown_ = true;
         }
@@ -56,14 +56,14 @@ HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput&
 }
 
 bool HotkeyStore::deviceEnabled(std::size_t j) const {
-    return j < device_.size() && device_.ticked(j);
+    return j < deviceList_.size() && deviceList_.ticked(j);
 }
 
 bool HotkeyStore::keptUnread(std::string_view fileName) const {
     return std::find(keptUnread_.begin(), keptUnread_.end(), fileName) != keptUnread_.end();
 }
 
-void HotkeyStore::loadClick() {
+void HotkeyStore::Load() {
     // The table is published once, when its rows are final or the load ends,
     // so the matcher never sees it empty halfway through a load.
     HotkeyTable::Rows rows;
@@ -79,8 +79,8 @@ void HotkeyStore::loadClick() {
     tableFile_.reset();
     loadProblems_.clear();
     keptUnread_.clear();
-    filenames_.clear();
-    device_.clear();
+    hotkeyFiles_.clear();
+    deviceList_.clear();
     // A save that was killed before its rename left its temporary file behind.
     RemoveStaleTemporaries(folder_, files_);
     // A settings file that exists but cannot be read, or is beyond the limits,
@@ -106,7 +106,7 @@ void HotkeyStore::loadClick() {
                 return;
             }
             try {
-                filenames_.assign(ParseNameList(*listBytes));
+                hotkeyFiles_.assign(ParseNameList(*listBytes));
             } catch (const Error& e) {
                 refuse(listPath, e.what());
                 return;
@@ -114,11 +114,11 @@ void HotkeyStore::loadClick() {
             std::string devicesBytes;
             std::vector<std::string_view> deviceLines;
             bool devicesRead = false;
-            if (filenames_.size() > 0) {
-                std::string name = currentfile_;
+            if (hotkeyFiles_.size() > 0) {
+                std::string name = currentFile_;
                 if (name.empty()) {
-                    filenames_.setTicked(0, true);
-                    name = filenames_.name(0);
+                    hotkeyFiles_.setTicked(0, true);
+                    name = hotkeyFiles_.name(0);
                 }
                 const std::filesystem::path path = HotkeyFilePath(folder_, name);
                 const std::optional<std::string> bytes = readFile(path, error);
@@ -138,7 +138,7 @@ void HotkeyStore::loadClick() {
                 }
                 tableFile_ = name;
                 for (HotkeyEntry& row : rows) {
-                    const std::optional<bool> enabled = ReadTruthValue(row.namechecked);
+                    const std::optional<bool> enabled = ReadTruthValue(row.enabledText);
                     if (!enabled) {
                         return; // this row and the rows after it stay unticked
                     }
@@ -161,10 +161,10 @@ void HotkeyStore::loadClick() {
             }
             publishTable();
 
-            device_.assign(device2_);
+            deviceList_.assign(deviceNames_);
             std::vector<std::string> stored;
-            stored.reserve(device2_.size());
-            for (const std::string& name : device2_) {
+            stored.reserve(deviceNames_.size());
+            for (const std::string& name : deviceNames_) {
                 stored.push_back(DeviceNameBytes(name));
             }
             // Every named device is ticked before any is opened, so one device that
@@ -174,7 +174,7 @@ void HotkeyStore::loadClick() {
             for (std::size_t line = deviceLines.size(); line-- > 0;) {
                 for (std::size_t j = stored.size(); j-- > 0;) {
                     if (stored[j] == deviceLines[line]) {
-                        device_.setTicked(j, true);
+                        deviceList_.setTicked(j, true);
                         anyTicked = true;
                     }
                 }
@@ -182,7 +182,7 @@ void HotkeyStore::loadClick() {
             deviceSelectionKnown_ = devicesRead;
             loading_ = false;
             if (anyTicked) {
-                mdeviceClick();
+                ConnectEnabledDevices();
             }
         }();
     } catch (...) {
@@ -192,14 +192,14 @@ void HotkeyStore::loadClick() {
     publishTable();
 }
 
-void HotkeyStore::saveClick() {
+void HotkeyStore::Save() {
     // Every file's bytes are made first, so a text that cannot be stored fails
     // the save before anything is written.
     std::vector<std::pair<std::filesystem::path, std::string>> writes;
     if (tableFile_) {
         std::optional<std::string> tableBytes;
-        for (std::size_t i = filenames_.size(); i-- > 0;) {
-            if (filenames_.ticked(i) && filenames_.name(i) == *tableFile_) {
+        for (std::size_t i = hotkeyFiles_.size(); i-- > 0;) {
+            if (hotkeyFiles_.ticked(i) && hotkeyFiles_.name(i) == *tableFile_) {
                 if (!tableBytes) {
                     tableBytes = FormatHotkeyFile(*table_.snapshot());
                 }
@@ -207,21 +207,21 @@ void HotkeyStore::saveClick() {
             }
         }
     }
-    // Without rows in `device` the load did not get as far as the device
+    // Without rows in `deviceList` the load did not get as far as the device
     // selection, and writing would lose devices.cfg and files.cfg. With an
     // empty file list the load did not read devices.cfg, so its unticked rows
     // are no selection of the user's and must not empty the file either.
-    if (device_.size() > 0) {
+    if (deviceList_.size() > 0) {
         if (deviceSelectionKnown_) {
             std::vector<std::string> enabled;
-            for (std::size_t i = device_.size(); i-- > 0;) {
-                if (device_.ticked(i)) {
-                    enabled.push_back(DeviceNameBytes(device_.name(i)));
+            for (std::size_t i = deviceList_.size(); i-- > 0;) {
+                if (deviceList_.ticked(i)) {
+                    enabled.push_back(DeviceNameBytes(deviceList_.name(i)));
                 }
             }
             writes.emplace_back(folder_ / "devices.cfg", FormatDeviceList(enabled));
         }
-        writes.emplace_back(folder_ / "files.cfg", FormatFileList(filenames_.names()));
+        writes.emplace_back(folder_ / "files.cfg", FormatFileList(hotkeyFiles_.names()));
     }
     std::optional<std::string> unwritten;
     for (const auto& [path, bytes] : writes) {
@@ -240,42 +240,42 @@ void HotkeyStore::saveClick() {
     // The ticked file could not be read at the load, so it is not overwritten;
     // hotkeys made since would be lost without a word, so the save says so.
     if (!tableFile_ && table_.size() > 0) {
-        for (std::size_t i = filenames_.size(); i-- > 0;) {
-            if (filenames_.ticked(i)) {
-                throw Error("The hotkey file \"" + filenames_.name(i) +
+        for (std::size_t i = hotkeyFiles_.size(); i-- > 0;) {
+            if (hotkeyFiles_.ticked(i)) {
+                throw Error("The hotkey file \"" + hotkeyFiles_.name(i) +
                             "\" could not be read, so it is not overwritten: the hotkeys are not saved.");
             }
         }
     }
 }
 
-void HotkeyStore::mdeviceClick() {
+void HotkeyStore::ConnectEnabledDevices() {
     std::exception_ptr first;
-    for (std::size_t i = device_.size(); i-- > 0;) {
-        if (device_.ticked(i)) {
+    for (std::size_t i = deviceList_.size(); i-- > 0;) {
+        if (deviceList_.ticked(i)) {
             try {
-                midi_.Open(static_cast<std::int32_t>(i));
+                midi_.open(deviceList_.name(i));
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
                 }
             }
         }
-        midi_.SetOnShortMessage(handleMidiData_);
+        midi_.setSink(messageSink_);
     }
     if (first) {
         std::rethrow_exception(first);
     }
 }
 
-void HotkeyStore::syncDevices() {
-    std::vector<std::string> failures(device_.size());
-    for (std::size_t i = device_.size(); i-- > 0;) {
+void HotkeyStore::SyncDevices() {
+    std::vector<std::string> failures(deviceList_.size());
+    for (std::size_t i = deviceList_.size(); i-- > 0;) {
         try {
-            if (device_.ticked(i)) {
-                midi_.Open(static_cast<std::int32_t>(i));
+            if (deviceList_.ticked(i)) {
+                midi_.open(deviceList_.name(i));
             } else {
-                midi_.Close(static_cast<std::int32_t>(i));
+                midi_.close(deviceList_.name(i));
             }
         } catch (const std::exception& e) {
             failures[i] = e.what();

@@ -5,7 +5,8 @@
 // settings folder and the open devices in step with it. GUI thread only. This
 // header is the contract that the windows use; the store's owner may add to it.
 
-#include "midi/midi_input.h"
+#include "midi/message_sink.h"
+#include "midi/midi_inputs.h"
 #include "store/check_list.h"
 #include "store/file_system.h"
 #include "store/hotkey_table.h"
@@ -31,31 +32,31 @@ namespace tonvarra::store {
 class HotkeyStore {
 public:
     // Every file access goes through `files`, which tests replace to inject faults.
-    HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi,
+    HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi,
                 FileSystem& files = SystemFiles());
     HotkeyStore(const HotkeyStore&) = delete;
     HotkeyStore& operator=(const HotkeyStore&) = delete;
 
-    // The handler that the device mount installs (the main window's HandleMidiData).
-    void setHandleMidiData(midi::ShortMessageHandler handler) { handleMidiData_ = handler; }
-    [[nodiscard]] midi::ShortMessageHandler handleMidiData() const { return handleMidiData_; }
+    // The sink that the device mount installs (the matcher's OnMessage).
+    void setMessageSink(midi::MessageSink sink) { messageSink_ = sink; }
+    [[nodiscard]] midi::MessageSink messageSink() const { return messageSink_; }
 
     [[nodiscard]] HotkeyTable& table() { return table_; }
-    [[nodiscard]] CheckList& filenames() { return filenames_; }
-    [[nodiscard]] CheckList& device() { return device_; }
-    // Every device name in index order; the main window fills it from
-    // DeviceNames before the first load, and the load copies it into `device`.
-    [[nodiscard]] std::vector<std::string>& device2() { return device2_; }
-    [[nodiscard]] std::string& currentfile() { return currentfile_; }
+    [[nodiscard]] CheckList& hotkeyFiles() { return hotkeyFiles_; }
+    [[nodiscard]] CheckList& deviceList() { return deviceList_; }
+    // Every device name in the MIDI inputs' order; the main window fills it from
+    // MidiInputs::names before the first load, and the load copies it into `deviceList`.
+    [[nodiscard]] std::vector<std::string>& deviceNames() { return deviceNames_; }
+    [[nodiscard]] std::string& currentFile() { return currentFile_; }
     [[nodiscard]] const std::filesystem::path& settingsFolder() const { return folder_; }
-    [[nodiscard]] midi::TMidiInput& midi() { return midi_; }
+    [[nodiscard]] midi::MidiInputs& midi() { return midi_; }
     [[nodiscard]] FileSystem& files() { return files_; }
 
-    // Device j is enabled when `device` has a ticked row j; no row counts as not enabled.
+    // Device j is enabled when `deviceList` has a ticked row j; no row counts as not enabled.
     [[nodiscard]] bool deviceEnabled(std::size_t j) const;
 
-    // The hotkey file whose hotkeys the table holds, set by loadClick once it
-    // has read that file (or found that it does not exist yet). saveClick
+    // The hotkey file whose hotkeys the table holds, set by Load once it
+    // has read that file (or found that it does not exist yet). Save
     // writes the table into a ticked file only when it is this one, so a stray
     // tick, or a file that exists but could not be read, never receives it.
     [[nodiscard]] const std::optional<std::string>& tableFile() const { return tableFile_; }
@@ -63,9 +64,9 @@ public:
     // Rebuilds everything from the settings folder; never throws, a failure ends
     // it. A file that is missing ends it silently; one that exists but cannot be
     // read, or is beyond the limits of settings_format.h, leaves a line in
-    // loadProblems() and is never written over (see saveClick and keptUnread).
+    // loadProblems() and is never written over (see Save and keptUnread).
     // Temporary files left by a save that was killed are removed first.
-    void loadClick();
+    void Load();
     // What the last load could not read, for the window to show: "Could not
     // load 'Stage.tvr': line 3 is longer than 64 KiB".
     [[nodiscard]] const std::vector<std::string>& loadProblems() const { return loadProblems_; }
@@ -78,32 +79,32 @@ public:
     // that a file cannot store fails the save before any file is written; each
     // file is replaced atomically, and a failed write stops the writes after it.
     // A file kept unread is not written, and the save says so once the others are.
-    void saveClick();
-    // Opens every ticked device and installs HandleMidiData once per row. A
+    void Save();
+    // Opens every ticked device and installs the message sink once per row. A
     // device that fails to open does not stop the pass: the other devices are
-    // opened and the handler installed, then the first error is thrown.
-    void mdeviceClick();
+    // opened and the sink installed, then the first error is thrown.
+    void ConnectEnabledDevices();
     // One pass of the one-second device sync: opens the ticked devices and
     // closes the others. Every row is handled even when one fails; a failure is
     // thrown as tonvarra::Error once, and not again while the same device keeps
     // failing with the same text, so a broken device is not reported every second.
-    void syncDevices();
+    void SyncDevices();
 
 private:
     std::filesystem::path folder_;
-    midi::TMidiInput& midi_;
+    midi::MidiInputs& midi_;
     FileSystem& files_;
-    midi::ShortMessageHandler handleMidiData_;
+    midi::MessageSink messageSink_;
     HotkeyTable table_;
-    CheckList filenames_;
-    CheckList device_;
-    std::vector<std::string> device2_;
-    std::string currentfile_;
+    CheckList hotkeyFiles_;
+    CheckList deviceList_;
+    std::vector<std::string> deviceNames_;
+    std::string currentFile_;
     std::optional<std::string> tableFile_;
     std::vector<std::string> loadProblems_;
     std::vector<std::string> keptUnread_;   // "files.cfg", "devices.cfg"
     std::vector<std::string> syncFailures_; // by device row: the error last reported
-    // Whether the ticks of `device` are the stored selection (read from
+    // Whether the ticks of `deviceList` are the stored selection (read from
     // devices.cfg) or one made since; only then may the save replace devices.cfg.
     bool deviceSelectionKnown_ = false;
     bool loading_ = false;

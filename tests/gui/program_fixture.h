@@ -7,11 +7,11 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "midi/midi_input.h"
-#include "settings_folder.h"
+#include "midi/midi_inputs.h"
 #include "support/answering_prompts.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
+#include "support/settings_folder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ protected:
         folder.write("devices.cfg", "Pads\r\n");
         auto owned = std::make_unique<ScriptedMidiDriver>(std::vector<std::string>{"Pads"});
         driver = owned.get();
-        midi = std::make_unique<midi::TMidiInput>(std::move(owned));
+        midi = std::make_unique<midi::MidiInputs>(std::move(owned));
     }
     ~ProgramFixture() override {
         program.reset();
@@ -52,7 +52,7 @@ protected:
     }
 
     void create(bool trayAvailable = false) {
-        program = std::make_unique<app::Program>(app::TForm2::Services{
+        program = std::make_unique<app::Program>(app::MainWindow::Services{
             *midi, keyboard, prompts, folder.path(), [trayAvailable] { return trayAvailable; }});
     }
     // Creates the program and shows the main window, as the message loop does,
@@ -61,24 +61,24 @@ protected:
     void start(bool trayAvailable = false) {
         create(trayAvailable);
         program->start();
-        form().setEnabled(true);
-        form().FormActivate();
+        window().setEnabled(true);
+        window().onActivated();
     }
 
-    [[nodiscard]] app::TForm2& form() const { return program->mainWindow(); }
+    [[nodiscard]] app::MainWindow& window() const { return program->mainWindow(); }
     template <class T> T* find(const char* name) const {
-        T* found = form().findChild<T*>(QString::fromLatin1(name));
+        T* found = window().findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    // Plays a message on device 0; true when the device was open to take it.
+    // Plays a message on "Pads"; true when the input was open to take it.
     bool play(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-        return driver->Deliver(0, status, data1, data2);
+        return driver->Deliver("Pads", {status, data1, data2});
     }
 
     SettingsFolder folder;
     ScriptedMidiDriver* driver = nullptr;
-    std::unique_ptr<midi::TMidiInput> midi;
+    std::unique_ptr<midi::MidiInputs> midi;
     RecordingKeyboard keyboard;
     AnsweringPrompts prompts;
     std::unique_ptr<app::Program> program;

@@ -132,10 +132,10 @@ private:
 [[noreturn]] void Saver(const std::filesystem::path& folder, std::uint32_t first, int report, int go,
                         store::FileSystem& files, KillingFileSystem* killer) {
     auto owned = std::make_unique<ScriptedMidiDriver>(DeviceNames());
-    midi::TMidiInput input(std::move(owned));
+    midi::MidiInputs input(std::move(owned));
     store::HotkeyStore store(folder, input, files);
-    store.device2() = input.DeviceNames();
-    store.loadClick();
+    store.deviceNames() = input.names();
+    store.Load();
     const char ready = 'r';
     WriteAll(report, &ready, 1);
     char word = 0;
@@ -148,11 +148,11 @@ private:
     for (std::uint32_t g = first;; ++g) {
         store.table().replace(0, FirstHotkey(g));
         for (std::size_t j = 0; j < kDevices; ++j) {
-            store.device().setTicked(j, DeviceTicked(g, j));
+            store.deviceList().setTicked(j, DeviceTicked(g, j));
         }
-        store.filenames().remove(1);
-        store.filenames().append(FileNames(g)[1]);
-        store.saveClick();
+        store.hotkeyFiles().remove(1);
+        store.hotkeyFiles().append(FileNames(g)[1]);
+        store.Save();
         WriteAll(report, &g, sizeof g);
         if (killer != nullptr) {
             ::_exit(0); // one save is the whole run

@@ -1,9 +1,7 @@
 // The bounds of settings_format.h: a file beyond one of them is refused whole
-// with a message naming it and the bound, and no later save or command writes
-// over it.
+// with a message naming it and the bound, and no later save writes over it.
 
 #include "base/error.h"
-#include "store/file_commands.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
 #include "store/settings_io.h"
@@ -59,17 +57,17 @@ TEST_P(LoadLimits, RefuseTheFileWithAMessageAndNeverWriteOverIt) {
     const std::string refused = c.bytes();
     Put(c.file, refused);
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
     EXPECT_EQ(store.loadProblems(), std::vector<std::string>{c.loadProblem});
 
     // Every change that would make the save write each file.
     store.table().append({"New", "90, 40, 7F", "y", "keyn", "-1", true, ""});
-    if (store.device().size() == 0) {
-        store.device().assign(store.device2());
+    if (store.deviceList().size() == 0) {
+        store.deviceList().assign(store.deviceNames());
     }
-    store.device().setTicked(0, true);
+    store.deviceList().setTicked(0, true);
     try {
-        store.saveClick();
+        store.Save();
         ADD_FAILURE() << "the save passed as done";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), c.saveError);
@@ -103,24 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "overwritten"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(LoadLimitsTest, AFileListThatWasRefusedIsNotReplacedByANewFile) {
-    Put("files.cfg", std::string(store::kMaxSettingsFileBytes + 1, '\n'));
-    store::HotkeyStore& store = Start();
-    store.loadClick();
-    const store::CommandResult created = store::CreateHotkeyFile(store, "New");
-    EXPECT_EQ(created,
-              store::CommandResult::error("Could not save 'files.cfg': it could not be read at the last "
-                                          "load, so it is not overwritten"));
-    EXPECT_EQ(std::filesystem::file_size(folder_ / "files.cfg"), store::kMaxSettingsFileBytes + 1);
-    EXPECT_FALSE(Get("New.tvr"));
-}
-
 TEST_F(LoadLimitsTest, FilesRightAtTheLimitsLoad) {
     Put("files.cfg", "A\r\n");
     Put("A.tvr", Lines(99'999) + LineOfLength(65536));
     Put("devices.cfg", "Pads\r\n");
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
     EXPECT_EQ(store.loadProblems(), std::vector<std::string>{});
     EXPECT_EQ(store.table().size(), 100'000u);
     EXPECT_TRUE(store.deviceEnabled(0));

@@ -43,12 +43,12 @@ struct Memory {
 };
 
 Memory Remember(store::HotkeyStore& store) {
-    Memory m{*store.table().snapshot(), store.filenames().names(), {}};
-    for (std::size_t i = 0; i < store.filenames().size(); ++i) {
-        m.ticks.push_back(store.filenames().ticked(i));
+    Memory m{*store.table().snapshot(), store.hotkeyFiles().names(), {}};
+    for (std::size_t i = 0; i < store.hotkeyFiles().size(); ++i) {
+        m.ticks.push_back(store.hotkeyFiles().ticked(i));
     }
-    for (std::size_t i = 0; i < store.device().size(); ++i) {
-        m.ticks.push_back(store.device().ticked(i));
+    for (std::size_t i = 0; i < store.deviceList().size(); ++i) {
+        m.ticks.push_back(store.deviceList().ticked(i));
     }
     return m;
 }
@@ -62,18 +62,18 @@ protected:
         }
         auto owned = std::make_unique<ScriptedMidiDriver>(std::vector<std::string>{"Pads"});
         driver_ = owned.get();
-        input_ = std::make_unique<midi::TMidiInput>(std::move(owned));
+        input_ = std::make_unique<midi::MidiInputs>(std::move(owned));
         store_ = std::make_unique<store::HotkeyStore>(folder_, *input_, files);
-        store_->device2() = input_->DeviceNames();
-        store_->loadClick();
+        store_->deviceNames() = input_->names();
+        store_->Load();
         // A load that was refused leaves less to change.
         if (store_->table().size() == 2) {
             store_->table().setEnabled(1, true);
         }
-        if (store_->device().size() == 1) {
-            store_->device().setTicked(0, true);
+        if (store_->deviceList().size() == 1) {
+            store_->deviceList().setTicked(0, true);
         }
-        store_->filenames().append("B");
+        store_->hotkeyFiles().append("B");
         return *store_;
     }
 
@@ -93,7 +93,7 @@ protected:
 TEST_F(SaveFaultTest, WritesCutShortStillSaveEveryByte) {
     store::HotkeyStore& store = LoadedAndChanged(faulty_);
     faulty_.Inject({FaultyFileSystem::Call::Write, "", 0, 0, 3}); // every file
-    ASSERT_NO_THROW(store.saveClick());
+    ASSERT_NO_THROW(store.Save());
     for (const std::string& file : kFiles) {
         EXPECT_EQ(Get(file), kNew.at(file)) << file;
     }
@@ -117,7 +117,7 @@ TEST_P(InjectedSaveFaults, KeepTheOldFileSayWhyAndLetTheNextSaveSucceed) {
     const Memory before = Remember(store);
 
     try {
-        store.saveClick();
+        store.Save();
         ADD_FAILURE() << "the save passed as done";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Could not save '" + file + "': " + injected.reason);
@@ -132,7 +132,7 @@ TEST_P(InjectedSaveFaults, KeepTheOldFileSayWhyAndLetTheNextSaveSucceed) {
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 
     faulty_.Clear();
-    ASSERT_NO_THROW(store.saveClick());
+    ASSERT_NO_THROW(store.Save());
     for (const std::string& name : kFiles) {
         EXPECT_EQ(Get(name), kNew.at(name)) << name;
     }
@@ -240,7 +240,7 @@ TEST_P(RealFileFaults, RefuseWithTheReasonAndKeepTheFile) {
         const Memory before = Remember(store);
         std::string error = "saved";
         try {
-            store.saveClick();
+            store.Save();
         } catch (const Error& e) {
             error = e.what();
         }

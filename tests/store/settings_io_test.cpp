@@ -107,7 +107,7 @@ TEST_F(AtomicWrite, TheLoadRemovesTheTemporariesOfKilledSavesAndNothingElse) {
     }
     std::filesystem::create_directory(folder_ / ".B.tvr.tmp");
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
 
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
