@@ -193,8 +193,17 @@ void HotkeyDialog::Impl::runSaved(void (store::HotkeyStore::*step)()) {
     try {
         (store.*step)();
     } catch (const Error& e) {
-        prompts.error(QString::fromStdString(e.what()));
+        const QString text = QString::fromStdString(e.what());
+        if (!failures.contains(text))
+            failures.append(text);
     }
+}
+
+void HotkeyDialog::Impl::reportFailures() {
+    // A device or a file that failed: the word does not wait for OK, so the
+    // hotkeys go on firing while the user reads it; each one once per Apply.
+    for (const QString& text : std::exchange(failures, {}))
+        prompts.notice(text);
 }
 
 // Writes the hotkey into one row, then the device ticks, connects the ticked
@@ -286,6 +295,7 @@ bool HotkeyDialog::apply() {
             d.warnAboutSequence(problems);
     }
     d.runSaved(&store::HotkeyStore::Save);
+    d.reportFailures();
     return pass;
 }
 
