@@ -3,10 +3,11 @@
 #              (the fuzz harnesses for TONVARRA_FUZZ_SECONDS = 20 s each)
 # make bench - install what is missing, build the release benchmarks, run them
 # make fuzz  - run every fuzz harness for FUZZ_SECONDS (600) each, keeping the corpus
+# make package - install what is missing, build build/package/tonvarra_VERSION_ARCH.deb
 
 FUZZ_SECONDS ?= 600
 
-.PHONY: run test bench fuzz deps configure-release clean
+.PHONY: run test bench fuzz package deps configure-release clean
 
 deps:
 	@scripts/install-deps
@@ -17,7 +18,7 @@ configure-release: deps
 run: configure-release
 	@cmake --build --preset release --target tonvarra
 	@scripts/place-settings build/release/bin
-	@scripts/start build/release/bin/tonvarra
+	@build/release/bin/tonvarra
 
 test: deps
 	cmake --preset debug
@@ -38,6 +39,14 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	scripts/fuzz $(FUZZ_SECONDS)
+
+# Debian's hardening flags, as a Debian build would set them.
+package: deps
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset package >/dev/null
+	@cmake --build --preset package --target package
+	@lintian --fail-on error build/package/tonvarra_*.deb
 
 clean:
 	rm -rf build
