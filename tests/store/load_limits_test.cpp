@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace tonvarra::test {
 namespace {
@@ -44,6 +45,11 @@ struct LimitCase {
     const char* loadProblem;
     const char* saveError;
 };
+
+// Cases show as their names in test lists.
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 using LoadLimitsTest = StoreTest;
 

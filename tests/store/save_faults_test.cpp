@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,11 @@ struct InjectedFault {
     const char* reason;
 };
 
+// Cases show as their names in test lists.
+void PrintTo(const InjectedFault& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class InjectedSaveFaults : public SaveFaultTest,
                            public ::testing::WithParamInterface<std::tuple<InjectedFault, std::string>> {};
 
@@ -173,6 +179,11 @@ struct RealCase {
     const char* keeps; // the file (or link, or folder) that must stay as it was,
     const char* kept;  // and how it looks: "folder", "link <to>", or nothing for its old bytes
 };
+
+// Cases show as their names in test lists.
+void PrintTo(const RealCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 std::string Describe(const std::filesystem::path& path) {
     std::error_code ignored;
