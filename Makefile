@@ -1,9 +1,13 @@
 # make run   - install what is missing, build the release program, start Tonvarra
 # make test  - install what is missing, build with sanitizers, run every test
+#              (the fuzz harnesses for TONVARRA_FUZZ_SECONDS = 20 s each)
 # make bench - install what is missing, build the release benchmarks, run them
+# make fuzz  - run every fuzz harness for FUZZ_SECONDS (600) each, keeping the corpus
 # make package - install what is missing, build build/package/tonvarra_VERSION_ARCH.deb
 
-.PHONY: run test bench package deps configure-release clean
+FUZZ_SECONDS ?= 600
+
+.PHONY: run test bench fuzz package deps configure-release clean
 
 deps:
 	@scripts/install-deps
@@ -21,12 +25,20 @@ test: deps
 	cmake --build --preset debug
 	cmake --preset tsan
 	cmake --build --preset tsan
+	cmake --preset fuzz
+	cmake --build --preset fuzz
 	ctest --preset debug
 	ctest --preset tsan
+	ctest --preset fuzz
 
 bench: configure-release
 	@cmake --build --preset release
 	@scripts/run-benchmarks build/release/bin
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	scripts/fuzz $(FUZZ_SECONDS)
 
 # Debian's hardening flags, as a Debian build would set them.
 package: deps

@@ -118,6 +118,7 @@ void MainWindow::setUp() {
     store_->setMessageSink(sink);
     services_.midi.setSink(sink);
     store_->Load();
+    reportLoadProblems();
 
     deviceSyncTimer_ = new QTimer(this);
     deviceSyncTimer_->setObjectName(QStringLiteral("deviceSyncTimer"));

@@ -133,6 +133,8 @@ private:
     void buildLayout();
     void buildMenus();
     void report(const engine::CommandResult& result);
+    // Says what the last load of the store could not read, without waiting.
+    void reportLoadProblems();
     void reportMidiError(const std::string& text);
     void showIncoming();
     void showFiringState(bool enabled);

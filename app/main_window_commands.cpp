@@ -21,8 +21,17 @@ void MainWindow::report(const engine::CommandResult& result) {
         services_.prompts.message(QString::fromStdString(result.text));
         break;
     case engine::CommandResult::Kind::Error:
-        services_.prompts.error(QString::fromStdString(result.text));
+        // A file that could not be written: a box that waits for OK would stop
+        // the hotkeys in the middle of a show, so the word stays beside the
+        // window while they keep firing and a later save can succeed.
+        services_.prompts.notice(QString::fromStdString(result.text));
         break;
+    }
+}
+
+void MainWindow::reportLoadProblems() {
+    for (const std::string& problem : store_->loadProblems()) {
+        services_.prompts.notice(QString::fromStdString(problem));
     }
 }
 
@@ -52,6 +61,7 @@ bool MainWindow::promptForNewFile() {
     const engine::CommandResult result = engine::CreateHotkeyFile(*store_, name->toStdString());
     if (result.ok()) {
         clearSelections();
+        reportLoadProblems();
     }
     report(result);
     return result.ok();
@@ -74,6 +84,7 @@ void MainWindow::selectFile(std::size_t row) {
     store_->hotkeyFiles().select(row);
     engine::SelectHotkeyFile(*store_, row);
     clearSelections();
+    reportLoadProblems();
 }
 
 void MainWindow::showHotkey(std::size_t row) {

@@ -1,5 +1,7 @@
 // Load and save of a hotkey file with 10,000 hotkeys, through Load and
-// Save over a temporary settings folder. Goal: each under 20 ms.
+// Save over a temporary settings folder. Goal: each under 20 ms. And the load
+// of the largest hotkey file that a load accepts, 100,000 hotkeys (the bound
+// of store/settings_format.h). Goal: under 0.5 s.
 
 #include "midi/midi_driver.h"
 #include "midi/midi_inputs.h"
@@ -31,10 +33,10 @@ public:
 
 constexpr int kHotkeys = 10000;
 
-// A settings folder with one hotkey file of kHotkeys typical lines.
+// A settings folder with one hotkey file of `hotkeys` typical lines.
 class Folder {
 public:
-    Folder() {
+    explicit Folder(int hotkeys = kHotkeys) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tonvarra-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
@@ -42,7 +44,7 @@ public:
         }
         path_ = pattern;
         store::HotkeyTable::Rows rows;
-        for (int i = 0; i < kHotkeys; ++i) {
+        for (int i = 0; i < hotkeys; ++i) {
             char event[16];
             std::snprintf(event, sizeof event, "90, %.2X, %s", i % 128, i % 3 == 0 ? " *" : "7F");
             rows.push_back({"Hotkey " + std::to_string(i), event, "^+{F" + std::to_string(i % 12 + 1) + "}",
@@ -78,6 +80,21 @@ void BM_Load10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Load10000)->Unit(benchmark::kMillisecond);
+
+void BM_Load100000(benchmark::State& state) {
+    const int hotkeys = static_cast<int>(store::kMaxRows);
+    Folder folder(hotkeys);
+    midi::MidiInputs input(std::make_unique<NoDevices>());
+    store::HotkeyStore store(folder.path(), input);
+    for (auto _ : state) {
+        store.Load();
+        benchmark::DoNotOptimize(store.table().size());
+    }
+    if (store.table().size() != static_cast<std::size_t>(hotkeys)) {
+        state.SkipWithError("the hotkey file did not load");
+    }
+}
+BENCHMARK(BM_Load100000)->Unit(benchmark::kMillisecond);
 
 void BM_Save10000(benchmark::State& state) {
     Folder folder;

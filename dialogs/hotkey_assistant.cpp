@@ -321,7 +321,9 @@ void HotkeyAssistant::finish() {
     for (int i = 0; i < devices_->count(); ++i)
         devices.emplace_back(devices_->item(i)->text().toStdString(),
                              devices_->item(i)->checkState() == Qt::Checked);
-    WriteHotkey(store_, std::nullopt, std::move(entry), devices, prompts_);
+    // A failed save does not wait for OK: the hotkeys go on firing while it is read.
+    for (const QString& text : WriteHotkey(store_, std::nullopt, std::move(entry), devices))
+        prompts_.notice(text);
     accept();
 }
 

@@ -203,8 +203,17 @@ void HotkeyDialog::Impl::runSaved(void (store::HotkeyStore::*step)()) {
     try {
         (store.*step)();
     } catch (const Error& e) {
-        prompts.error(QString::fromStdString(e.what()));
+        const QString text = QString::fromStdString(e.what());
+        if (!failures.contains(text))
+            failures.append(text);
     }
+}
+
+void HotkeyDialog::Impl::reportFailures() {
+    // A device or a file that failed: the word does not wait for OK, so the
+    // hotkeys go on firing while the user reads it; each one once per Apply.
+    for (const QString& text : std::exchange(failures, {}))
+        prompts.notice(text);
 }
 
 // Writes the hotkey into one row, then the device ticks, connects the ticked
@@ -223,8 +232,10 @@ void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
     for (int i = 0; i < deviceList->count(); ++i)
         devices.emplace_back(deviceList->item(i)->text().toStdString(),
                              deviceList->item(i)->checkState() == Qt::Checked);
-    WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row), std::move(entry), devices,
-                prompts);
+    for (const QString& text : WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row),
+                                           std::move(entry), devices))
+        if (!failures.contains(text))
+            failures.append(text);
 }
 
 QStringList HotkeyDialog::Impl::sequenceProblems() {
@@ -272,6 +283,7 @@ bool HotkeyDialog::apply() {
             d.warnAboutSequence(problems);
     }
     d.runSaved(&store::HotkeyStore::Save);
+    d.reportFailures();
     return pass;
 }
 

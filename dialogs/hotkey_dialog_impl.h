@@ -118,7 +118,10 @@ struct HotkeyDialog::Impl {
     // The messages that the action would show when it fires; empty for a clean one.
     [[nodiscard]] QStringList sequenceProblems();
     void warnAboutSequence(const QStringList& problems);
+    // Runs a step of the store and keeps its failure for reportFailures.
     void runSaved(void (store::HotkeyStore::*step)());
+    void reportFailures();
+    QStringList failures;
 };
 
 } // namespace tonvarra::dialogs

@@ -9,11 +9,13 @@
 namespace tonvarra::dialogs {
 namespace {
 
-void Guarded(store::HotkeyStore& store, void (store::HotkeyStore::*step)(), Prompts& prompts) {
+void Guarded(store::HotkeyStore& store, void (store::HotkeyStore::*step)(), QStringList& failures) {
     try {
         (store.*step)();
     } catch (const Error& e) {
-        prompts.error(QString::fromStdString(e.what()));
+        const QString text = QString::fromStdString(e.what());
+        if (!failures.contains(text))
+            failures.append(text);
     }
 }
 
@@ -41,8 +43,8 @@ bool ConfirmHotkey(store::HotkeyStore& store, const QString& event, const QStrin
     return true;
 }
 
-void WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
-                 const DeviceTicks& devices, Prompts& prompts) {
+QStringList WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
+                        const DeviceTicks& devices) {
     entry.enabledText = "-1";
     entry.enabled = true;
     // A whole row at once, so the matcher never sees a half-written hotkey.
@@ -65,8 +67,10 @@ void WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, stor
         list.setTicked(i, devices[i].second);
 
     store.table().setEnabled(written, true);
-    Guarded(store, &store::HotkeyStore::ConnectEnabledDevices, prompts);
-    Guarded(store, &store::HotkeyStore::Save, prompts);
+    QStringList failures;
+    Guarded(store, &store::HotkeyStore::ConnectEnabledDevices, failures);
+    Guarded(store, &store::HotkeyStore::Save, failures);
+    return failures;
 }
 
 } // namespace tonvarra::dialogs

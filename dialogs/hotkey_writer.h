@@ -8,7 +8,9 @@
 
 #include <QString>
 
+#include <QStringList>
 #include <cstddef>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,8 +32,9 @@ using DeviceTicks = std::vector<std::pair<std::string, bool>>;
 
 // Writes `entry` into row `row` (appended when nothing), enabled at once; the
 // window's device ticks become the enabled devices, the ticked devices are
-// opened and everything is saved. Failures are shown as errors.
-void WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
-                 const DeviceTicks& devices, Prompts& prompts);
+// opened and everything is saved. Returns what failed, each text once, for the
+// window to show in a box that does not wait: the hotkeys go on firing meanwhile.
+[[nodiscard]] QStringList WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row,
+                                      store::HotkeyEntry entry, const DeviceTicks& devices);
 
 } // namespace tonvarra::dialogs

@@ -7,9 +7,7 @@
 #include "store/settings_io.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace tonvarra::engine {
 namespace {
@@ -38,16 +36,16 @@ std::string_view TrimBlanks(std::string_view name) {
     return name;
 }
 
-std::string SystemText(const std::filesystem::path& path, int err) {
-    return "Cannot create file \"" + path.string() + "\". " + std::strerror(err);
-}
-
 // Creates the file with 0 bytes unless it exists; an existing file is left as it
 // is so that its hotkeys are never lost. Returns whether it was created.
-bool CreateUnlessExisting(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool CreateUnlessExisting(store::FileSystem& fileSystem, const std::filesystem::path& path) {
+    const int fd = fileSystem.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        ::close(fd);
+        if (fileSystem.close(fd) != 0) {
+            const int err = errno;
+            (void)fileSystem.unlink(path.c_str());
+            throw Error(store::SaveFailure(path, store::ReasonText(err)));
+        }
         return true;
     }
     const int err = errno;
@@ -55,7 +53,7 @@ bool CreateUnlessExisting(const std::filesystem::path& path) {
     if (err == EEXIST && std::filesystem::is_regular_file(path, ec)) {
         return false;
     }
-    throw Error(SystemText(path, err == EEXIST ? EISDIR : err));
+    throw Error(store::SaveFailure(path, store::ReasonText(err == EEXIST ? EISDIR : err)));
 }
 
 struct FileListState {
@@ -130,11 +128,17 @@ CommandResult CreateHotkeyFile(store::HotkeyStore& store, const std::string& nam
     if (std::optional<std::string> why = CheckNewFileName(files.names(), name)) {
         return CommandResult::message(std::move(*why));
     }
+    // A files.cfg that the load could not read is never written over.
+    if (store.keptUnread("files.cfg")) {
+        return CommandResult::error(
+            store::SaveFailure(store.settingsFolder() / "files.cfg",
+                               "it could not be read at the last load, so it is not overwritten"));
+    }
     std::filesystem::path path;
     bool created = false;
     try {
         path = store::HotkeyFilePath(store.settingsFolder(), name);
-        created = CreateUnlessExisting(path);
+        created = CreateUnlessExisting(store.files(), path);
         if (created) {
             // Descriptions left from a deleted file of this name belong to no hotkey of the new one.
             std::error_code ignored;
@@ -149,15 +153,14 @@ CommandResult CreateHotkeyFile(store::HotkeyStore& store, const std::string& nam
     files.clearTicks();
     files.setTicked(files.size() - 1, true);
     try {
-        store::WriteFileAtomically(store.settingsFolder() / "files.cfg",
-                                   store::FormatFileList(files.names()));
+        store::WriteFileAtomically(store.settingsFolder() / "files.cfg", store::FormatFileList(files.names()),
+                                   store.files());
     } catch (const Error& e) {
         // Without files.cfg the new file would be ticked but never listed on
         // disk, and the next save would write the old table into it.
         before.restore(files);
         if (created) {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
+            (void)store.files().unlink(path.c_str());
         }
         return CommandResult::error(e.what());
     }

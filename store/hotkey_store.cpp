@@ -5,6 +5,7 @@
 #include "store/settings_format.h"
 #include "store/settings_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -12,12 +13,18 @@
 namespace tonvarra::store {
 namespace {
 
-std::string readOrThrow(const std::filesystem::path& path, std::error_code& error) {
-    std::optional<std::string> bytes = ReadWholeFile(path, error);
-    if (!bytes) {
-        throw Error("Cannot open file \"" + path.string() + "\". " + error.message());
+// Why a settings file could not be loaded, as the sentence ends.
+std::string LoadReason(const std::error_code& error) {
+    if (error == std::errc::file_too_large) {
+        return "the file is larger than 16 MiB";
     }
-    return std::move(*bytes);
+    return ReasonText(error.value());
+}
+
+std::string LoadFailure(const std::filesystem::path& file, std::string_view reason) {
+    std::string text = "Could not load '";
+    text.append(file.filename().string()).append("': ").append(reason);
+    return text;
 }
 
 // The side file's bytes; none when it is missing or cannot be read, which
@@ -36,9 +43,10 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
     return settingsFolder / (name + ".tvr");
 }
 
-HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi)
+HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi, FileSystem& files)
     : folder_(std::move(settingsFolder))
-    , midi_(midi) {
+    , midi_(midi)
+    , files_(files) {
     deviceList_.addListener([this](const TableChange&) {
         if (!loading_) {
             deviceSelectionKnown_ = true;
@@ -68,6 +76,10 @@ void HotkeyStore::UnloadTable() {
     table_.clear();
 }
 
+bool HotkeyStore::keptUnread(std::string_view fileName) const {
+    return std::find(keptUnread_.begin(), keptUnread_.end(), fileName) != keptUnread_.end();
+}
+
 void HotkeyStore::Load() {
     // The table is published once, when its rows are final or the load ends,
     // so the matcher never sees it empty halfway through a load.
@@ -82,80 +94,123 @@ void HotkeyStore::Load() {
     loading_ = true;
     deviceSelectionKnown_ = false;
     tableFile_.reset();
+    loadProblems_.clear();
+    keptUnread_.clear();
     hotkeyFiles_.clear();
     deviceList_.clear();
+    // A save that was killed before its rename left its temporary file behind.
+    RemoveStaleTemporaries(folder_, files_);
+    // A settings file that exists but cannot be read, or is beyond the limits,
+    // is reported and kept from writes.
+    auto refuse = [this](const std::filesystem::path& path, std::string_view reason) {
+        loadProblems_.push_back(LoadFailure(path, reason));
+        keptUnread_.push_back(path.filename().string());
+    };
+    auto readFile = [&](const std::filesystem::path& path, std::error_code& error) {
+        std::optional<std::string> bytes = ReadWholeFile(path, error, files_, kMaxSettingsFileBytes);
+        if (!bytes && error != std::errc::no_such_file_or_directory) {
+            refuse(path, LoadReason(error));
+        }
+        return bytes;
+    };
     try {
-        std::error_code error;
-        hotkeyFiles_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
-        // A return or a failure ends the table's part of the load only: the
-        // devices enabled in devices.cfg open whatever the hotkey files say.
-        try {
-            [&] {
-                if (hotkeyFiles_.size() == 0) {
-                    return;
-                }
-                std::string name = currentFile_;
-                if (name.empty()) {
-                    hotkeyFiles_.setTicked(0, true);
-                    name = hotkeyFiles_.name(0);
-                }
-                std::optional<std::string> bytes = ReadWholeFile(HotkeyFilePath(folder_, name), error);
-                if (bytes || error == std::errc::no_such_file_or_directory) {
-                    // A missing file is created by the next save; one that exists
-                    // but cannot be read is never overwritten.
-                    tableFile_ = name;
-                }
-                if (!bytes) {
-                    return;
-                }
-                rows = ParseHotkeyFile(*bytes);
-                AttachDescriptions(rows, ReadDescriptionBytes(folder_, name));
-                for (HotkeyEntry& row : rows) {
-                    const std::optional<bool> enabled = ReadTruthValue(row.enabledText);
-                    if (!enabled) {
-                        return; // this row and the rows after it stay unticked
+        // A return ends the load early, as a failure does.
+        [&] {
+            std::error_code error;
+            const std::filesystem::path listPath = folder_ / "files.cfg";
+            const std::optional<std::string> listBytes = readFile(listPath, error);
+            if (!listBytes) {
+                return;
+            }
+            try {
+                hotkeyFiles_.assign(ParseNameList(*listBytes));
+            } catch (const Error& e) {
+                refuse(listPath, e.what());
+                return;
+            }
+            // A return or a failure ends the table's part of the load only: the
+            // devices enabled in devices.cfg open whatever the hotkey files say.
+            try {
+                [&] {
+                    if (hotkeyFiles_.size() == 0) {
+                        return;
                     }
-                    row.enabled = *enabled;
-                }
-            }();
-        } catch (...) {
-            // Silent, as every failure of the load.
-        }
-        publishTable();
+                    std::string name = currentFile_;
+                    if (name.empty()) {
+                        hotkeyFiles_.setTicked(0, true);
+                        name = hotkeyFiles_.name(0);
+                    }
+                    const std::filesystem::path path = HotkeyFilePath(folder_, name);
+                    const std::optional<std::string> bytes = readFile(path, error);
+                    if (!bytes) {
+                        // A missing file is created by the next save; one that exists
+                        // but cannot be read is never overwritten.
+                        if (error == std::errc::no_such_file_or_directory) {
+                            tableFile_ = name;
+                        }
+                        return;
+                    }
+                    try {
+                        rows = ParseHotkeyFile(*bytes);
+                    } catch (const Error& e) {
+                        refuse(path, e.what());
+                        return;
+                    }
+                    tableFile_ = name;
+                    AttachDescriptions(rows, ReadDescriptionBytes(folder_, name));
+                    for (HotkeyEntry& row : rows) {
+                        const std::optional<bool> enabled = ReadTruthValue(row.enabledText);
+                        if (!enabled) {
+                            return; // this row and the rows after it stay unticked
+                        }
+                        row.enabled = *enabled;
+                    }
+                }();
+            } catch (...) {
+                // Silent, as every failure of the load.
+            }
+            publishTable();
 
-        std::string devicesBytes;
-        std::vector<std::string_view> deviceLines;
-        std::optional<std::string> devicesRead = ReadWholeFile(folder_ / "devices.cfg", error);
-        if (devicesRead) {
-            devicesBytes = std::move(*devicesRead);
-            deviceLines = SplitLines(devicesBytes);
-        }
-
-        deviceList_.assign(deviceNames_);
-        std::vector<std::string> stored;
-        stored.reserve(deviceNames_.size());
-        for (const std::string& name : deviceNames_) {
-            stored.push_back(DeviceNameBytes(name));
-        }
-        // Every named device is ticked before any is opened, so one device that
-        // fails to open does not leave the others unticked, which the next save
-        // would then drop from devices.cfg.
-        bool anyTicked = false;
-        for (std::size_t line = deviceLines.size(); line-- > 0;) {
-            for (std::size_t j = stored.size(); j-- > 0;) {
-                if (stored[j] == deviceLines[line]) {
-                    deviceList_.setTicked(j, true);
-                    anyTicked = true;
+            std::string devicesBytes;
+            std::vector<std::string_view> deviceLines;
+            bool devicesRead = false;
+            const std::filesystem::path devicesPath = folder_ / "devices.cfg";
+            if (std::optional<std::string> devices = readFile(devicesPath, error)) {
+                devicesBytes = std::move(*devices);
+                try {
+                    deviceLines = SplitLines(devicesBytes);
+                    devicesRead = true;
+                } catch (const Error& e) {
+                    refuse(devicesPath, e.what());
                 }
             }
-        }
-        // Without devices.cfg the unticked rows are no selection of the user's,
-        // and the save must not write them over a file that could not be read.
-        deviceSelectionKnown_ = devicesRead.has_value();
-        loading_ = false;
-        if (anyTicked) {
-            ConnectEnabledDevices();
-        }
+
+            deviceList_.assign(deviceNames_);
+            std::vector<std::string> stored;
+            stored.reserve(deviceNames_.size());
+            for (const std::string& name : deviceNames_) {
+                stored.push_back(DeviceNameBytes(name));
+            }
+            // Every named device is ticked before any is opened, so one device that
+            // fails to open does not leave the others unticked, which the next save
+            // would then drop from devices.cfg.
+            bool anyTicked = false;
+            for (std::size_t line = deviceLines.size(); line-- > 0;) {
+                for (std::size_t j = stored.size(); j-- > 0;) {
+                    if (stored[j] == deviceLines[line]) {
+                        deviceList_.setTicked(j, true);
+                        anyTicked = true;
+                    }
+                }
+            }
+            // Without devices.cfg the unticked rows are no selection of the user's,
+            // and the save must not write them over a file that could not be read.
+            deviceSelectionKnown_ = devicesRead;
+            loading_ = false;
+            if (anyTicked) {
+                ConnectEnabledDevices();
+            }
+        }();
     } catch (...) {
         // Every failure of the load is silent: what the steps before it did stays.
     }
@@ -203,8 +258,19 @@ void HotkeyStore::Save() {
         }
         writes.emplace_back(folder_ / "files.cfg", FormatFileList(hotkeyFiles_.names()));
     }
+    std::optional<std::string> unwritten;
     for (const auto& [path, bytes] : writes) {
-        WriteFileAtomically(path, bytes);
+        if (keptUnread(path.filename().string())) {
+            if (!unwritten) {
+                unwritten =
+                    SaveFailure(path, "it could not be read at the last load, so it is not overwritten");
+            }
+            continue;
+        }
+        WriteFileAtomically(path, bytes, files_);
+    }
+    if (unwritten) {
+        throw Error(*unwritten);
     }
     if (staleDescriptions) {
         std::error_code ignored; // a file left behind only names hotkeys that may come back

@@ -8,11 +8,13 @@
 #include "midi/message_sink.h"
 #include "midi/midi_inputs.h"
 #include "store/check_list.h"
+#include "store/file_system.h"
 #include "store/hotkey_table.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tonvarra::store {
@@ -24,7 +26,9 @@ namespace tonvarra::store {
 
 class HotkeyStore {
 public:
-    HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi);
+    // Every file access goes through `files`, which tests replace to inject faults.
+    HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi,
+                FileSystem& files = SystemFiles());
     HotkeyStore(const HotkeyStore&) = delete;
     HotkeyStore& operator=(const HotkeyStore&) = delete;
 
@@ -41,6 +45,7 @@ public:
     [[nodiscard]] std::string& currentFile() { return currentFile_; }
     [[nodiscard]] const std::filesystem::path& settingsFolder() const { return folder_; }
     [[nodiscard]] midi::MidiInputs& midi() { return midi_; }
+    [[nodiscard]] FileSystem& files() { return files_; }
 
     // Device j is enabled when `deviceList` has a ticked row j; no row counts as not enabled.
     [[nodiscard]] bool deviceEnabled(std::size_t j) const;
@@ -59,14 +64,26 @@ public:
     void UnloadTable();
 
     // Rebuilds everything from the settings folder; never throws. A failure ends
-    // the part it happens in silently: the table's (files.cfg, the hotkey file and
-    // its descriptions) or the devices' (devices.cfg), which runs whatever the
-    // hotkey files say once files.cfg has been read.
+    // the part it happens in: the table's (files.cfg, the hotkey file and its
+    // descriptions) or the devices' (devices.cfg), which runs whatever the hotkey
+    // files say once files.cfg has been read. A file that is missing is passed
+    // over silently; one that exists but cannot be read, or is beyond the limits
+    // of settings_format.h, leaves a line in loadProblems() and is never written
+    // over (see Save and keptUnread).
+    // Temporary files left by a save that was killed are removed first.
     void Load();
+    // What the last load could not read, for the window to show: "Could not
+    // load 'Stage.tvr': line 3 is longer than 64 KiB".
+    [[nodiscard]] const std::vector<std::string>& loadProblems() const { return loadProblems_; }
+    // Whether the last load found "files.cfg" or "devices.cfg" but could not
+    // read it, so that no write may replace it.
+    [[nodiscard]] bool keptUnread(std::string_view fileName) const;
     // Writes the ticked hotkey file(s) with their descriptions, devices.cfg and files.cfg; throws
-    // tonvarra::Error with the system's text, and memory is unchanged. A text
+    // tonvarra::Error naming the file and the reason ("Could not save
+    // 'Stage.tvr': no space left on device"), and memory is unchanged. A text
     // that a file cannot store fails the save before any file is written; each
     // file is replaced atomically, and a failed write stops the writes after it.
+    // A file kept unread is not written, and the save says so once the others are.
     void Save();
     // Opens every ticked device and installs the message sink once per row. A
     // device that fails to open does not stop the pass: the other devices are
@@ -81,6 +98,7 @@ public:
 private:
     std::filesystem::path folder_;
     midi::MidiInputs& midi_;
+    FileSystem& files_;
     midi::MessageSink messageSink_;
     HotkeyTable table_;
     CheckList hotkeyFiles_;
@@ -88,6 +106,8 @@ private:
     std::vector<std::string> deviceNames_;
     std::string currentFile_;
     std::optional<std::string> tableFile_;
+    std::vector<std::string> loadProblems_;
+    std::vector<std::string> keptUnread_;   // "files.cfg", "devices.cfg"
     std::vector<std::string> syncFailures_; // by device row: the error last reported
     // Whether the ticks of `deviceList` are the stored selection (read from
     // devices.cfg) or one made since; only then may the save replace devices.cfg.

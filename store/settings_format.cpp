@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace tonvarra::store {
 namespace {
@@ -74,22 +75,43 @@ std::string encodeHotkeyText(const HotkeyEntry& row, std::string_view text) {
     return std::move(*bytes);
 }
 
-} // namespace
+enum class EmptyLines { AreRows, AreSkipped };
 
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
+// The lines of the text, checked against the limits while they are found, so a
+// file of a million line breaks costs no more than the first kMaxRows of them.
+std::vector<std::string_view> splitWithinLimits(std::string_view bytes, EmptyLines empty) {
     bytes = bytes.substr(0, bytes.find('\0'));
     std::vector<std::string_view> lines;
     std::size_t start = 0;
+    std::size_t number = 0;
     while (start < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", start);
+        std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
-            lines.push_back(bytes.substr(start));
+            end = bytes.size();
+        }
+        ++number;
+        if (end - start > kMaxLineBytes) {
+            throw Error("line " + std::to_string(number) + " is longer than 64 KiB");
+        }
+        if (end > start || empty == EmptyLines::AreRows) {
+            if (lines.size() == kMaxRows) {
+                throw Error(empty == EmptyLines::AreRows ? "it holds more than 100,000 lines"
+                                                         : "it holds more than 100,000 hotkeys");
+            }
+            lines.push_back(bytes.substr(start, end - start));
+        }
+        if (end == bytes.size()) {
             break;
         }
-        lines.push_back(bytes.substr(start, end - start));
         start = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+    return splitWithinLimits(bytes, EmptyLines::AreRows);
 }
 
 std::optional<bool> ReadTruthValue(std::string_view text) {
@@ -153,11 +175,11 @@ HotkeyEntry ParseHotkeyLine(std::string_view line) {
 }
 
 HotkeyTable::Rows ParseHotkeyFile(std::string_view bytes) {
+    const std::vector<std::string_view> lines = splitWithinLimits(bytes, EmptyLines::AreSkipped);
     HotkeyTable::Rows rows;
-    for (std::string_view line : SplitLines(bytes)) {
-        if (!line.empty()) {
-            rows.push_back(ParseHotkeyLine(line));
-        }
+    rows.reserve(lines.size());
+    for (std::string_view line : lines) {
+        rows.push_back(ParseHotkeyLine(line));
     }
     return rows;
 }
@@ -220,7 +242,11 @@ std::string DeviceNameBytes(std::string_view name) {
 std::string FormatDeviceList(const std::vector<std::string>& storedNames) {
     std::string out;
     for (const std::string& name : storedNames) {
-        out.append(name).append(kLineEnd);
+        // A device may name itself anything; a line break in its name would
+        // store a line of its own that enables another device at the next start.
+        if (!holdsLineBreakOrNul(name)) {
+            out.append(name).append(kLineEnd);
+        }
     }
     return out;
 }

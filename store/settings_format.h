@@ -7,6 +7,7 @@
 #include "store/hotkey_table.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +34,17 @@ enum class Action : std::uint8_t { Other, Once, Hold, HoldUntilRelease };
 // The stored text of an action; empty for Action::Other.
 [[nodiscard]] std::string_view StoredAction(Action action);
 
+// The bounds that keep a load quick and small whatever a settings file holds.
+// A file beyond one of them is refused whole: nothing of it is loaded, and the
+// program does not write over it.
+inline constexpr std::size_t kMaxSettingsFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRows = 100'000; // hotkeys of a hotkey file, lines of a list
+
 // The lines of a settings file: the text ends at the first NUL; a line ends at
-// CR LF, a lone CR or a lone LF; a final line break is optional.
+// CR LF, a lone CR or a lone LF; a final line break is optional. Throws
+// tonvarra::Error with the reason ("line 3 is longer than 64 KiB", "it holds
+// more than 100,000 lines") when the bytes are beyond kMaxLineBytes or kMaxRows.
 [[nodiscard]] std::vector<std::string_view> SplitLines(std::string_view bytes);
 
 // The enabled text read as a truth value: a decimal number (zero is false) or
@@ -48,10 +58,12 @@ enum class Action : std::uint8_t { Other, Once, Hold, HoldUntilRelease };
 // The check box face is left cleared; the load sets it.
 [[nodiscard]] HotkeyEntry ParseHotkeyLine(std::string_view line);
 
-// Every non-empty line of a hotkey file, one row each, in line order.
+// Every non-empty line of a hotkey file, one row each, in line order. Throws
+// tonvarra::Error as SplitLines does, counting hotkeys, not lines.
 [[nodiscard]] HotkeyTable::Rows ParseHotkeyFile(std::string_view bytes);
 
 // The names of files.cfg or devices.cfg, one per line, empty lines included.
+// Throws tonvarra::Error as SplitLines does.
 [[nodiscard]] std::vector<std::string> ParseNameList(std::string_view bytes);
 
 // The bytes of a hotkey file: one line per row, CR LF after each. Throws
@@ -70,6 +82,8 @@ enum class Action : std::uint8_t { Other, Once, Hold, HoldUntilRelease };
 [[nodiscard]] std::string DeviceNameBytes(std::string_view name);
 
 // The bytes of devices.cfg from names already in stored form, CR LF after each.
+// A name that holds a line break or a NUL cannot be stored and is left out, so
+// that device is not enabled again at the next start.
 [[nodiscard]] std::string FormatDeviceList(const std::vector<std::string>& storedNames);
 
 } // namespace tonvarra::store

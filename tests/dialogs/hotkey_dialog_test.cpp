@@ -169,6 +169,19 @@ TEST_F(HotkeyDialogApply, ApplyApplyOkInAddModeMakesExactlyOneHotkey) {
     EXPECT_EQ(FileBytes("devices.cfg"), "Pads\r\n") << "untouched device ticks stay as they were";
 }
 
+TEST_F(HotkeyDialogApply, AFailedSaveIsReportedWithoutWaitingAndKeepsTheOldFile) {
+    Open(DialogMode::Add);
+    FillHotkey("Go", "{F5}");
+    std::filesystem::remove(folder / "Default.tvr");
+    std::filesystem::create_directory(folder / "Default.tvr");
+    Apply();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, tonvarra::test::AnsweringPrompts::Kind::Notice);
+    EXPECT_EQ(prompts.shown()[0].text, "Could not save 'Default.tvr': is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Default.tvr"));
+    EXPECT_EQ(midi->sink(), store->messageSink()) << "the hotkeys fire again";
+}
+
 TEST_F(HotkeyDialogApply, EditWritesOnlyRowEditindexAndEnablesIt) {
     Open(DialogMode::Edit, 1);
     EXPECT_EQ(nameEdit()->text(), "Mute");

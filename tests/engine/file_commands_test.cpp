@@ -74,6 +74,18 @@ TEST_F(FileCommands, CreateListsTheNewEmptyFileLastTicksOnlyItAndLoadsIt) {
     EXPECT_TRUE(names().empty());
 }
 
+TEST_F(FileCommands, CreateNeverWritesOverAFileListThatTheLoadRefused) {
+    const std::string tooLong(70'000, 'x'); // one line over the limit of 64 KiB
+    folder_.write("files.cfg", tooLong);
+    load({"Pads"});
+    EXPECT_EQ(
+        engine::CreateHotkeyFile(*store_, "New"),
+        CommandResult::error("Could not save 'files.cfg': it could not be read at the last load, so it is "
+                             "not overwritten"));
+    EXPECT_EQ(folder_.read("files.cfg"), tooLong);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "New.tvr"));
+}
+
 TEST_F(FileCommands, CreateWritesTheFileListAlsoWithoutAnyDevice) {
     load({});
     EXPECT_EQ(engine::CreateHotkeyFile(*store_, "Default"), CommandResult::done());

@@ -1,5 +1,6 @@
 #include "engine/matcher.h"
 
+#include "midi/short_message.h"
 #include "support/recording_keyboard.h"
 #include "typed_letters.h"
 
@@ -87,8 +88,10 @@ void Apply(Matcher& matcher, const Case& c, const Step& step) {
     } else {
         unsigned s = 0, d1 = 0, d2 = 0;
         ASSERT_EQ(std::sscanf(step.input, "%x %x %x", &s, &d1, &d2), 3) << input;
-        Play(matcher,
-             {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d2)});
+        // As an input sends it: the clock as one byte, a note as three.
+        const std::uint8_t bytes[] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d1),
+                                      static_cast<std::uint8_t>(d2)};
+        matcher.OnMessage("Pads", std::span<const std::uint8_t>(bytes, midi::ShortMessageLength(bytes[0])));
     }
 }
 
@@ -254,10 +257,10 @@ TEST(Matcher, IncomingTextIsUpperCaseAndCoalesced) {
     EXPECT_EQ(sink.notifications, 0);
     Play(matcher, {0x90, 0x3C, 0x64});
     Play(matcher, {0xB0, 0x0A, 0x7F});
-    Play(matcher, {0x9A, 0xBC, 0x0D});
+    Play(matcher, {0x9A, 0x4C, 0x0D});
     Play(matcher, {0xFE});
     EXPECT_EQ(sink.notifications, 1);
-    EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: 9A, BC, 0D");
+    EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: 9A, 4C, 0D");
 
     Play(matcher, {0xF8}); // the clock is one byte; the missing ones show as 00
     EXPECT_EQ(sink.notifications, 2);

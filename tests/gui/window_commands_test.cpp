@@ -314,5 +314,38 @@ TEST_F(QuitDuringAPrompt, TheNewFilePromptCreatesNoFileAfterTheLastSave) {
     EXPECT_EQ(window().store().hotkeyFiles().names(), std::vector<std::string>{"Set"});
 }
 
+// A file that cannot be read or written: the window says so in a box that
+// does not wait, and the hotkeys go on firing.
+class FileFailures : public ProgramFixture {};
+
+TEST_F(FileFailures, ARefusedHotkeyFileIsReportedAtTheStartWithoutWaiting) {
+    folder.write("Set.tvr", std::string(70'000, 'x') + "\r\n"); // one line over 64 KiB
+    start();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::Notice);
+    EXPECT_EQ(prompts.shown()[0].text, "Could not load 'Set.tvr': line 1 is longer than 64 KiB");
+    EXPECT_EQ(window().store().table().size(), 0u);
+}
+
+TEST_F(FileFailures, AFailedSaveIsReportedWithoutWaitingAndTheNextSaveSucceeds) {
+    start();
+    std::filesystem::remove(folder.path() / "Set.tvr");
+    std::filesystem::create_directory(folder.path() / "Set.tvr");
+    QAbstractItemModel* model = find<QListView>("hotkeyList")->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::Notice);
+    EXPECT_EQ(prompts.shown()[0].text, "Could not save 'Set.tvr': is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "Set.tvr"));
+    ASSERT_TRUE(play(0x90, 0x3E, 0x7F)); // the other hotkey still fires
+    EXPECT_TRUE(WaitFor([&] { return !keyboard.Events().empty(); }));
+    ASSERT_TRUE(play(0x90, 0x3E, 0x00));
+
+    std::filesystem::remove(folder.path() / "Set.tvr");
+    ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(folder.read("Set.tvr"), kPlayLine + kHoldLine);
+    EXPECT_EQ(prompts.shown().size(), 1u);
+}
+
 } // namespace
 } // namespace tonvarra::test

@@ -7,7 +7,7 @@
 namespace tonvarra::midi {
 namespace {
 
-TEST(ShortMessage, TakesOneToThreeBytesAndNoSystemExclusiveMessage) {
+TEST(ShortMessage, TakesOnlyWholeShortMessagesOfTheLengthTheirStatusSays) {
     using Bytes = std::vector<std::uint8_t>;
     const struct {
         Bytes bytes;
@@ -22,6 +22,14 @@ TEST(ShortMessage, TakesOneToThreeBytesAndNoSystemExclusiveMessage) {
         {{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7}, std::nullopt},
         {{0x90, 0x3C, 0x64, 0x3D}, std::nullopt},
         {{}, std::nullopt},
+        {{0xF2, 0x01, 0x02}, ShortMessage{0xF2, 0x01, 0x02}}, // song position
+        {{0xF3, 0x05}, ShortMessage{0xF3, 0x05, 0x00}},       // song select
+        {{0x3C, 0x64}, std::nullopt},                         // data bytes without a status
+        {{0x90, 0x3C}, std::nullopt},                         // a note-on cut short
+        {{0xC0, 0x05, 0x7F}, std::nullopt},                   // a program change with a byte too many
+        {{0x90, 0x3C, 0x90}, std::nullopt},                   // a status byte among the data
+        {{0xF8, 0x00}, std::nullopt},
+        {{0xF7}, std::nullopt}, // the end of a system-exclusive message alone
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AsShortMessage(c.bytes), c.message) << ::testing::PrintToString(c.bytes);

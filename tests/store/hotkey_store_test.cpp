@@ -369,7 +369,7 @@ TEST_F(SaveFailures, AMissingFolderIsReportedAndMemoryStays) {
         store.Save();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+        EXPECT_STREQ(e.what(), "Could not save 'A.tvr': no such file or directory");
     }
     EXPECT_EQ(Remember(store), before);
 }
@@ -409,7 +409,7 @@ TEST_F(SaveFailures, AReadOnlyFolderIsReportedAndMemoryAndFilesStay) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_NE(report.find(std::strerror(EACCES)), std::string::npos) << report;
+    EXPECT_EQ(report.find("Could not save 'A.tvr': permission denied|"), 0u) << report;
     EXPECT_NE(report.find("|unchanged"), std::string::npos) << report;
     EXPECT_EQ(Get("A.tvr"), kTwo);
 }

@@ -163,5 +163,10 @@ TEST(SettingsFormat, DeviceNamesOutsideWindows1252AreStoredAsTheirOwnBytes) {
     EXPECT_EQ(DeviceNameBytes("\xE6\x97\xA5 MIDI"), "\xE6\x97\xA5 MIDI");
 }
 
+TEST(SettingsFormat, ADeviceNameThatWouldBreakItsLineIsNotStored) {
+    // Stored as it is, "Evil\nKeys" would enable the device Keys at the next start.
+    EXPECT_EQ(FormatDeviceList({"Evil\nKeys", "Pads", "Evil\rKeys", "Evil\0Keys"s}), "Pads\r\n");
+}
+
 } // namespace
 } // namespace tonvarra::store

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -28,7 +29,7 @@ TEST_F(AtomicWrite, ProcessDeathBeforeTheRenameLeavesTheOldFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        store::WriteFileAtomically(folder_ / "Default.tvr", "new\r\n",
+        store::WriteFileAtomically(folder_ / "Default.tvr", "new\r\n", store::SystemFiles(),
                                    [](const std::filesystem::path&) { ::_exit(0); });
         ::_exit(1);
     }
@@ -61,8 +62,7 @@ TEST_F(AtomicWrite, AFullDiskMidWriteKeepsTheOldFileAndReportsTheSystemText) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
-    EXPECT_NE(message.find("Default.tvr"), std::string::npos) << message;
+    EXPECT_EQ(message, "Could not save 'Default.tvr': file too large");
     EXPECT_EQ(Get("Default.tvr"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 }
@@ -82,8 +82,42 @@ TEST_F(AtomicWrite, AMissingFolderIsReportedWithTheSystemText) {
         store::WriteFileAtomically(root_ / "gone" / "files.cfg", "x");
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+        EXPECT_STREQ(e.what(), "Could not save 'files.cfg': no such file or directory");
     }
+}
+
+TEST_F(AtomicWrite, AFileOfTheLongestNameIsSavedAndItsTemporaryIsKnownAsOurs) {
+    const std::string name = std::string(251, 'L') + ".tvr"; // 255 bytes, as long as a name may be
+    Put(name, "old");
+    store::WriteFileAtomically(folder_ / name, "new");
+    EXPECT_EQ(Get(name), "new");
+    EXPECT_TRUE(store::IsSaveTemporaryName(store::TemporaryName(name)));
+}
+
+TEST_F(AtomicWrite, TheLoadRemovesTheTemporariesOfKilledSavesAndNothingElse) {
+    const std::vector<std::string> stale = {".A.tvr.tmp", ".Live set.tvr.tmp", ".files.cfg.tmp",
+                                            ".devices.cfg.tmp"};
+    const std::vector<std::string> others = {".notes.tmp", "A.tvr.tmp", ".A.tvr.tmp.bak", ".tvr.tmp",
+                                             "files.cfg"};
+    for (const std::string& name : stale) {
+        Put(name, "half a save");
+    }
+    for (const std::string& name : others) {
+        Put(name, "");
+    }
+    std::filesystem::create_directory(folder_ / ".B.tvr.tmp");
+    store::HotkeyStore& store = Start();
+    store.Load();
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    expected.push_back(".B.tvr.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 } // namespace
