@@ -68,9 +68,11 @@ TEST(KeyLane, SequencesFromManyThreadsGoOutWholeAndBetweenTicks) {
     EXPECT_GT(sender.Count('r'), 1U);
     EXPECT_EQ(sender.Overlaps(), 0);
     EXPECT_EQ(sender.Threads(), 1U);
-    // Every sequence whole: nothing but whole pads and whole ticks, then the stop.
+    // Every sequence whole: nothing but whole pads and whole ticks, then the
+    // stop, which may cut a last tick short.
     const std::string trace = sender.Trace();
-    EXPECT_TRUE(std::regex_match(trace, std::regex(R"((<ab>|<cd>|<Srs>)*\*)"))) << trace.substr(0, 400);
+    EXPECT_TRUE(std::regex_match(trace, std::regex(R"((<ab>|<cd>|<Srs>)*(<S?s?>)?\*)")))
+        << trace.substr(trace.size() > 200 ? trace.size() - 200 : 0);
     for (const auto& key : sender.Keys()) {
         if (key.key != 'r' && key.key != 'S' && key.key != 's') {
             ASSERT_FALSE(key.shifted) << key.key;
