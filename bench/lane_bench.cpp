@@ -2,7 +2,7 @@
 // time from handing a sequence to the lane on one thread to its first key on the
 // lane's thread, against the same sequence sent on the calling thread.
 
-#include "lane/key_lane.h"
+#include "engine/key_lane.h"
 
 #include <benchmark/benchmark.h>
 
