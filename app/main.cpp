@@ -8,8 +8,9 @@
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "base/error.h"
+#include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
 #include "store/hotkey_store.h"
 
@@ -62,19 +63,22 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    midi::SetMidiDriverFactory(midi::MakeRtMidiDriver);
     std::unique_ptr<keys::KeyboardPort> keyboard = keys::MakeSystemKeyboardPort([&prompts](std::string text) {
         QMetaObject::invokeMethod(
             qApp,
             [&prompts, text = std::move(text)] {
-                prompts.notice(QString::fromStdString(text), QStringLiteral("SendKeys"));
+                prompts.notice(QString::fromStdString(text), QLatin1StringView(keys::kSendKeysCaption));
             },
             Qt::QueuedConnection);
     });
 
     int result = 0;
+    // Outlives the windows, which hold it. Made inside the try, so that a MIDI
+    // system that cannot be listed is reported like any other failed start.
+    std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
-        app::Program program({midi::SharedMidiInput(), *keyboard, prompts, settingsFolder, {}});
+        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
+        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}});
         app::MainWindow& window = program.mainWindow();
         prompts.setParent(&window);
         application.prompts = &prompts;
@@ -103,6 +107,6 @@ int main(int argc, char* argv[]) {
         result = 1;
     }
     keyboard.reset();
-    midi::ResetSharedMidiInput();
+    midiInputs.reset();
     return result;
 }

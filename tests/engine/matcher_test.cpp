@@ -19,6 +19,11 @@ using namespace std::chrono_literals;
 using test::RecordingKeyboard;
 using test::TypedLetters;
 
+// One message as the MIDI input manager hands it to the matcher's sink.
+void Play(Matcher& matcher, std::initializer_list<std::uint8_t> bytes) {
+    matcher.OnMessage("Pads", std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
+}
+
 struct Row {
     const char* event;
     const char* action; // as stored
@@ -78,8 +83,8 @@ void Apply(Matcher& matcher, const Step& step) {
     } else {
         unsigned s = 0, d1 = 0, d2 = 0;
         ASSERT_EQ(std::sscanf(step.input, "%x %x %x", &s, &d1, &d2), 3) << input;
-        matcher.OnMessage(0, static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d1),
-                          static_cast<std::uint8_t>(d2));
+        Play(matcher,
+             {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d2)});
     }
 }
 
@@ -216,16 +221,21 @@ TEST(Matcher, IncomingTextIsUpperCaseAndCoalesced) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), NoTicks());
     EXPECT_EQ(matcher.TakeIncomingText(), "Incoming:");
 
-    matcher.OnMessage(0, 0xFE, 0, 0);
+    Play(matcher, {0xFE});
     EXPECT_EQ(sink.notifications, 0);
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
-    matcher.OnMessage(1, 0xB0, 0x0A, 0x7F);
-    matcher.OnMessage(0, 0x9A, 0xBC, 0x0D);
-    matcher.OnMessage(0, 0xFE, 0, 0);
+    Play(matcher, {0x90, 0x3C, 0x64});
+    Play(matcher, {0xB0, 0x0A, 0x7F});
+    Play(matcher, {0x9A, 0xBC, 0x0D});
+    Play(matcher, {0xFE});
     EXPECT_EQ(sink.notifications, 1);
     EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: 9A, BC, 0D");
 
-    matcher.OnMessage(0, 0xF8, 0, 0);
+    Play(matcher, {0xF8}); // the clock is one byte; the missing ones show as 00
+    EXPECT_EQ(sink.notifications, 2);
+    EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: F8, 00, 00");
+
+    Play(matcher, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}); // system-exclusive: not a hotkey's message
+    Play(matcher, {0xF0, 0xF7});
     EXPECT_EQ(sink.notifications, 2);
     EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: F8, 00, 00");
 }
@@ -238,16 +248,15 @@ TEST(Matcher, AFailingSingleKeystrokeIsReportedOncePerMessageAndDeliveryGoesOn) 
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keyn", "{FOO}"), Hotkey("90, 3D, 64", "keyn", "{a Q}"),
                                  Hotkey("90, 3E, 64", "keyn", "c"), Hotkey("90, 3F, 64", "keyn", "\u2192")}));
     for (int i = 0; i < 3; ++i) {
-        matcher.OnMessage(0, 0x90, 0x3C, 0x64);
-        matcher.OnMessage(0, 0x90, 0x3D, 0x64);
-        matcher.OnMessage(0, 0x90, 0x3F, 0x64);
+        Play(matcher, {0x90, 0x3C, 0x64});
+        Play(matcher, {0x90, 0x3D, 0x64});
+        Play(matcher, {0x90, 0x3F, 0x64});
     }
-    matcher.OnMessage(0, 0x90, 0x3E, 0x64);
+    Play(matcher, {0x90, 0x3E, 0x64});
 
     EXPECT_EQ(sink.Reports(),
               (std::vector<std::string>{"Invalid Key Name", "'Q' is not a valid integer value",
                                         "The key sequence holds a character that no key can type."}));
-    EXPECT_TRUE(port.Messages().empty()) << "a message box would hold the delivery thread";
     EXPECT_EQ(TypedLetters(port), "c");
     EXPECT_TRUE(port.KeysDown().empty());
 }
@@ -258,12 +267,11 @@ TEST(Matcher, AFailingHeldSequenceStopsTheRepeatAndIsReportedOnce) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "x{FOO}")}));
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+    Play(matcher, {0x90, 0x3C, 0x64});
 
     ASSERT_TRUE(WaitFor([&] { return !matcher.Repeating(); }));
     std::this_thread::sleep_for(20ms); // twenty periods in which a running repeat would fail again
     EXPECT_EQ(sink.Reports(), std::vector<std::string>{"Invalid Key Name"});
-    EXPECT_TRUE(port.Messages().empty());
     EXPECT_TRUE(port.KeysDown().empty());
 }
 
@@ -273,9 +281,9 @@ TEST(Matcher, ANewHoldReplacesTheHeldKeysOfARunningRepeat) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{
         Hotkey("90, 3C, 64", "keystroke", "a"), Hotkey("90, 3D, 64", "keystroke", "b")}));
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+    Play(matcher, {0x90, 0x3C, 0x64});
     ASSERT_TRUE(WaitFor([&] { return TypedLetters(port).size() >= 3; }));
-    matcher.OnMessage(0, 0x90, 0x3D, 0x64);
+    Play(matcher, {0x90, 0x3D, 0x64});
     ASSERT_TRUE(WaitFor([&] { return TypedLetters(port).ends_with("bbb"); }));
     matcher.StopAll();
 
@@ -291,9 +299,13 @@ TEST(Matcher, ANewHoldReplacesTheHeldKeysOfARunningRepeat) {
 // A port that takes a moment per event, like one that waits for its server.
 class SlowKeyboard : public RecordingKeyboard {
 public:
-    void KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override {
+    void Press(keys::Key key) override {
         std::this_thread::sleep_for(1ms);
-        RecordingKeyboard::KeyEvent(vk, scanCode, flags);
+        RecordingKeyboard::Press(key);
+    }
+    void Release(keys::Key key) override {
+        std::this_thread::sleep_for(1ms);
+        RecordingKeyboard::Release(key);
     }
 };
 
@@ -302,14 +314,15 @@ TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     Sink sink;
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
-        store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}")}));
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+        store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}{NUMLOCK}")}));
+    Play(matcher, {0x90, 0x3C, 0x64});
     ASSERT_TRUE(WaitFor([&] { return port.Events().size() >= 10; }));
     matcher.StopAll();
 
     // Left to run, the tick under way would send its 10,002 events before StopAll returned.
     EXPECT_LT(port.Events().size(), 1000u);
     EXPECT_TRUE(port.KeysDown().empty()) << port.Trace().substr(0, 200);
+    EXPECT_FALSE(port.NumLockOn()) << "the rest of a stopped sequence toggled Num Lock";
     EXPECT_TRUE(sink.Reports().empty());
 }
 
@@ -318,10 +331,10 @@ TEST(Matcher, StopAllAndTheEndOfTheProgramReleaseHeldKeys) {
     {
         Matcher matcher(
             port, [](std::string) {}, [] {}, NoTicks());
-        port.KeyEvent(0x10, 0x2A, 0); // a Shift that some sequence left down
+        port.Press(keys::Key::Shift); // a Shift that some sequence left down
         matcher.StopAll();
         EXPECT_TRUE(port.KeysDown().empty());
-        port.KeyEvent(0x11, 0x1D, 0);
+        port.Press(keys::Key::Control);
     }
     EXPECT_TRUE(port.KeysDown().empty());
     EXPECT_EQ(port.ReleaseAllCalls(), 2);
@@ -339,9 +352,9 @@ TEST(Matcher, ThrowingWindowCallbacksStayOnTheDeliveryThread) {
         NoTicks());
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keyn", "{FOO}")}));
-    EXPECT_NO_THROW(matcher.OnMessage(0, 0x90, 0x3C, 0x64));
+    EXPECT_NO_THROW(Play(matcher, {0x90, 0x3C, 0x64}));
     // The failed notification is not left pending, or the display would freeze.
-    EXPECT_NO_THROW(matcher.OnMessage(0, 0x90, 0x3C, 0x64));
+    EXPECT_NO_THROW(Play(matcher, {0x90, 0x3C, 0x64}));
     EXPECT_EQ(notifications, 2);
 }
 
