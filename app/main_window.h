@@ -119,6 +119,8 @@ private:
     void report(const engine::CommandResult& result);
     void reportMidiError(const std::string& text);
     void showIncoming();
+    // The status bar's word that the key lane's queue was full.
+    void showDropped();
     void showFiringState(bool enabled);
     void resetInfoLabels();
     void clearSelections();
@@ -143,6 +145,7 @@ private:
     QLabel* actionLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
+    QLabel* restPanel_ = nullptr; // the key lane's words: sequences dropped, a keyboard that failed
     QToolButton* disableButton_ = nullptr;
     QToolButton* enableButton_ = nullptr;
 

@@ -33,6 +33,7 @@ KeyLane::KeyLane(LaneSender& sender, Reporter report)
 KeyLane::KeyLane(LaneSender& sender, Reporter report, Options options)
     : sender_(sender)
     , report_(std::move(report))
+    , failed_(options.failed ? std::move(options.failed) : report_)
     , dropNotifier_(std::move(options.dropped))
     // A floor keeps a mistaken period from turning the raised thread into a busy loop.
     , period_(std::chrono::duration_cast<Clock::duration>(std::max(options.repeatPeriod, kMinimumPeriod)))
@@ -54,6 +55,7 @@ bool KeyLane::Send(Sequence keys) noexcept {
         NoteDrop();
         return false;
     }
+    handed_.fetch_add(1);
     bell_.Ring();
     return true;
 }
@@ -74,6 +76,7 @@ bool KeyLane::Hold(Sequence keys) noexcept {
         NoteDrop();
         return false;
     }
+    handed_.fetch_add(1);
     repeating_.store(true);
     bell_.Ring();
     return true;
@@ -83,13 +86,6 @@ void KeyLane::StopHold() noexcept {
     repeating_.store(false);
     holds_.fetch_add(1);
     bell_.Ring();
-}
-
-void KeyLane::SetHoldsAllowed(bool allowed) noexcept {
-    holdsAllowed_.store(allowed);
-    if (!allowed) {
-        StopHold();
-    }
 }
 
 std::uint64_t KeyLane::Stop() noexcept {
@@ -102,6 +98,36 @@ std::uint64_t KeyLane::Stop() noexcept {
 bool KeyLane::WaitStopped(std::uint64_t stop, std::chrono::milliseconds timeout) {
     std::unique_lock lock(doneLock_);
     return doneChanged_.wait_for(lock, timeout, [&] { return stopsDone_ >= stop; });
+}
+
+bool KeyLane::WaitSent(std::chrono::milliseconds timeout) {
+    const std::uint64_t target = handed_.load();
+    waiters_.fetch_add(1);
+    bool sent = false;
+    {
+        std::unique_lock lock(doneLock_);
+        sent = doneChanged_.wait_for(lock, timeout, [&] { return taken_.load() >= target; });
+    }
+    waiters_.fetch_sub(1);
+    return sent;
+}
+
+std::string KeyLane::LastHeld() const {
+    std::lock_guard lock(lastHeldLock_);
+    return lastHeld_ ? *lastHeld_ : std::string();
+}
+
+void KeyLane::Took() noexcept {
+    taken_.fetch_add(1);
+    if (waiters_.load() > 0) {
+        WakeWaiters();
+    }
+}
+
+void KeyLane::WakeWaiters() {
+    // Taken and let go at once: a waiter is either before its check or asleep.
+    { std::lock_guard lock(doneLock_); }
+    doneChanged_.notify_all();
 }
 
 std::uint64_t KeyLane::TakeDropped() noexcept {
@@ -177,6 +203,7 @@ bool KeyLane::Step() {
         next_.reset();
         lastWasTick_ = false;
         Process(item);
+        Took();
         return true;
     }
     bell_.Sleep(armed, held_ ? std::optional(nextTick_) : std::nullopt);
@@ -196,6 +223,7 @@ void KeyLane::HandleStop(std::uint64_t stops) {
             break;
         }
         next_.reset();
+        Took();
     }
     ReleaseAll();
     {
@@ -223,6 +251,8 @@ void KeyLane::Process(Item& item) {
     }
     held_ = std::move(item.keys);
     repeating_.store(true);
+    std::lock_guard lock(lastHeldLock_);
+    lastHeld_ = held_;
 }
 
 void KeyLane::Tick(Clock::time_point now) {
@@ -241,7 +271,7 @@ void KeyLane::SendOne(const std::string& keys, bool isTick) {
     std::vector<std::string> messages;
     bool threw = false;
     try {
-        messages = sender_.Send(keys, StopToken(stops_, stopsSeen_));
+        messages = sender_.Send(keys, keys::StopToken(stops_, stopsSeen_));
     } catch (const std::exception& e) {
         messages.emplace_back(e.what());
         threw = true;
@@ -263,7 +293,7 @@ void KeyLane::SendOne(const std::string& keys, bool isTick) {
         repeating_.store(false);
     }
     for (const auto& message : messages) {
-        ReportOnce(keys, message);
+        ReportOnce(keys, message, threw);
     }
 }
 
@@ -271,21 +301,22 @@ void KeyLane::ReleaseAll() noexcept {
     try {
         sender_.ReleaseAll();
     } catch (const std::exception& e) {
-        ReportOnce({}, e.what());
+        ReportOnce({}, e.what(), true);
     } catch (...) {
-        ReportOnce({}, kUnknownFailure);
+        ReportOnce({}, kUnknownFailure, true);
     }
 }
 
-void KeyLane::ReportOnce(std::string_view keys, const std::string& message) noexcept {
+void KeyLane::ReportOnce(std::string_view keys, const std::string& message, bool failure) noexcept {
     try {
         std::string key(keys);
         key += '\0';
         key += message;
-        if (!reported_.insert(std::move(key)).second || !report_) {
+        const Reporter& report = failure ? failed_ : report_;
+        if (!reported_.insert(std::move(key)).second || !report) {
             return;
         }
-        report_(message);
+        report(message);
     } catch (...) {
         // The reporter belongs to the window; its failure must not end the lane.
     }

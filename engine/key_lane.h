@@ -10,6 +10,7 @@
 #include "engine/bounded_queue.h"
 #include "engine/doorbell.h"
 #include "engine/lane_sender.h"
+#include "keys/stop_token.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +42,10 @@ public:
     struct Options {
         std::size_t capacity = 256; // sequences waiting, rounded up to a power of two
         std::chrono::nanoseconds repeatPeriod = kRepeatPeriod;
-        DropNotifier dropped;
+        DropNotifier dropped = nullptr;
+        // Where a sender that threw (a keyboard that failed) is reported, once
+        // per message; empty: to the reporter with the sender's messages.
+        Reporter failed = nullptr;
     };
 
     KeyLane(LaneSender& sender, Reporter report);
@@ -58,11 +62,11 @@ public:
     // a repeat that runs keeps its rhythm. False while holds are not allowed,
     // or when the queue is full.
     bool Hold(Sequence keys) noexcept;
-    // Any thread: no tick after the one under way.
+    // Any thread: no tick after the one under way; a hold handed over before
+    // this call never starts.
     void StopHold() noexcept;
-    // While false, Hold is refused, and the repeat that runs ends. After
-    // SetHoldsAllowed(false) returns, no hold starts any more.
-    void SetHoldsAllowed(bool allowed) noexcept;
+    // While false, Hold is refused; a repeat that runs goes on.
+    void SetHoldsAllowed(bool allowed) noexcept { holdsAllowed_.store(allowed); }
 
     // Any thread, never waits: ends the sequence under way at its next key,
     // empties the queue, ends the repeat and releases every key the program
@@ -76,7 +80,13 @@ public:
         return WaitStopped(Stop(), timeout);
     }
 
+    // Waits until everything handed over before the call has gone out (or a
+    // stop has emptied it out of the queue); false after timeout.
+    bool WaitSent(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
     [[nodiscard]] bool Repeating() const noexcept { return repeating_.load(); }
+    // The sequence of the last hold that started, running or not; empty before the first.
+    [[nodiscard]] std::string LastHeld() const;
     // Sequences dropped since the start.
     [[nodiscard]] std::uint64_t Dropped() const noexcept { return dropped_.load(); }
     // The same, and the next drop notifies again.
@@ -102,11 +112,15 @@ private:
     void Tick(Clock::time_point now);
     void SendOne(const std::string& keys, bool isTick);
     void ReleaseAll() noexcept;
-    void ReportOnce(std::string_view keys, const std::string& message) noexcept;
+    void ReportOnce(std::string_view keys, const std::string& message, bool failure) noexcept;
+    // The lane thread took an item out of the queue.
+    void Took() noexcept;
+    void WakeWaiters();
     void NoteDrop() noexcept;
 
     LaneSender& sender_;
     Reporter report_;
+    Reporter failed_;
     DropNotifier dropNotifier_;
     const Clock::duration period_;
 
@@ -121,9 +135,15 @@ private:
     std::atomic<bool> dropNoticePending_{false};
     std::atomic<bool> forgetReported_{false};
 
+    // Counts for the waits. The lane thread takes doneLock_ only to wake a waiter.
+    std::atomic<std::uint64_t> handed_{0};
+    std::atomic<std::uint64_t> taken_{0}; // out of the queue, sent or emptied
+    std::atomic<int> waiters_{0};
     std::mutex doneLock_;
     std::condition_variable doneChanged_;
     std::uint64_t stopsDone_ = 0; // under doneLock_
+    mutable std::mutex lastHeldLock_;
+    Sequence lastHeld_; // under lastHeldLock_
 
     // The lane thread's own state.
     std::uint64_t stopsSeen_ = 0;

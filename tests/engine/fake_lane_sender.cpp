@@ -4,7 +4,7 @@
 
 namespace tonvarra::test {
 
-std::vector<std::string> FakeLaneSender::Send(std::string_view sequence, const engine::StopToken& stop) {
+std::vector<std::string> FakeLaneSender::Send(std::string_view sequence, const keys::StopToken& stop) {
     {
         std::lock_guard lock(lock_);
         threads_.insert(std::this_thread::get_id());

@@ -30,7 +30,7 @@ public:
     explicit FakeLaneSender(std::chrono::microseconds perKey = {})
         : perKey_(perKey) {}
 
-    std::vector<std::string> Send(std::string_view sequence, const engine::StopToken& stop) override;
+    std::vector<std::string> Send(std::string_view sequence, const keys::StopToken& stop) override;
     void ReleaseAll() override;
 
     void OpenGate();

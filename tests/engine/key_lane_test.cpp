@@ -224,21 +224,24 @@ TEST(KeyLane, AHoldEndedAfterItWasHandedOverNeverStarts) {
     ASSERT_TRUE(WaitUntil([&] { return sender.GateReached(); }));
     ASSERT_TRUE(lane.Hold(Keys("r")));
     lane.StopHold(); // a note off that came right after the note on
-    ASSERT_TRUE(lane.Hold(Keys("h")));
-    lane.SetHoldsAllowed(false);
-    EXPECT_FALSE(lane.Hold(Keys("q")));
     sender.OpenGate();
+    ASSERT_TRUE(lane.WaitSent());
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(sender.Trace(), "<>");
     EXPECT_FALSE(lane.Repeating());
+    EXPECT_EQ(lane.LastHeld(), "");
 
+    lane.SetHoldsAllowed(false);
+    EXPECT_FALSE(lane.Hold(Keys("q")));
     lane.SetHoldsAllowed(true);
     ASSERT_TRUE(lane.Hold(Keys("r")));
     ASSERT_TRUE(WaitUntil([&] { return sender.Count('r') >= 2; }));
-    // Replacing a running hold keeps it running.
+    // Replacing a running hold keeps it running, and disallowing holds does not end it.
     ASSERT_TRUE(lane.Hold(Keys("h")));
+    lane.SetHoldsAllowed(false);
     ASSERT_TRUE(WaitUntil([&] { return sender.Count('h') >= 2; }));
     EXPECT_TRUE(lane.Repeating());
+    EXPECT_EQ(lane.LastHeld(), "h");
 }
 
 } // namespace
