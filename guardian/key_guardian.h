@@ -6,6 +6,7 @@
 // pipe loses its last writer and it lets the keys the program held go up.
 
 #include "guardian/guardian_wire.h"
+#include "keys/held_keys_observer.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +20,7 @@
 
 namespace tonvarra::guardian {
 
-class KeyGuardian {
+class KeyGuardian final : public keys::HeldKeysObserver {
 public:
     // The guardian's file name; it is installed beside the program.
     static constexpr const char* kExecutableName = "tonvarra-key-guardian";
@@ -35,16 +36,16 @@ public:
 
     // Closes the pipe, so the guardian lets go of what is still recorded and
     // ends, and waits a little for that.
-    ~KeyGuardian();
+    ~KeyGuardian() override;
     KeyGuardian(const KeyGuardian&) = delete;
     KeyGuardian& operator=(const KeyGuardian&) = delete;
 
     // Any thread. Tell the guardian before pressing a key and after releasing
     // it, so that it never misses a key that is down. Each is one write of a
     // whole record; none waits unless the guardian has fallen far behind.
-    void Pressed(std::uint16_t code) noexcept { Write({Op::Pressed, code}); }
-    void Released(std::uint16_t code) noexcept { Write({Op::Released, code}); }
-    void AllReleased() noexcept { Write({Op::AllReleased, 0}); }
+    void Pressed(std::uint16_t code) noexcept override { Write({Op::Pressed, code}); }
+    void Released(std::uint16_t code) noexcept override { Write({Op::Released, code}); }
+    void AllReleased() noexcept override { Write({Op::AllReleased, 0}); }
 
     // Records the pipe did not take (the guardian has ended, or stopped reading).
     [[nodiscard]] std::uint64_t Lost() const noexcept { return lost_.load(std::memory_order_relaxed); }
