@@ -64,12 +64,16 @@ protected:
                                                    jack->Name(),
                                                    withGuardian}));
         ASSERT_TRUE(source->WaitForConnection(30s)) << program->Output();
-        source->Send({{0x90, 0x3E, 0x64}});
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        // The main window takes the messages only once it has first been shown:
+        // the note is played again until the hold has begun.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (KeysDown().empty()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the hold never pressed a key\n"
                                                                   << program->Output();
-            std::this_thread::sleep_for(1ms);
+            source->Send({{0x90, 0x3E, 0x64}});
+            for (int i = 0; i < 100 && KeysDown().empty(); ++i) {
+                std::this_thread::sleep_for(2ms);
+            }
         }
     }
 
