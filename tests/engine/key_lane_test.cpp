@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -135,6 +136,12 @@ TEST(KeyLane, TicksThatFallDueDuringASequenceBecomeOne) {
 // The three ways a stop is asked for: "Stop all" on the GUI thread, the
 // matcher's own disabling on a delivery thread, and quitting.
 enum class StopRoute { StopAll, FromDeliveryThread, Quit };
+
+void PrintTo(StopRoute route, std::ostream* out) {
+    *out << (route == StopRoute::StopAll ? "StopAll"
+             : route == StopRoute::Quit  ? "Quit"
+                                         : "FromDeliveryThread");
+}
 
 class KeyLaneStop : public testing::TestWithParam<StopRoute> {};
 
