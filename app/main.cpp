@@ -12,8 +12,10 @@
 #include "app/single_instance.h"
 #include "base/desktop_id.h"
 #include "base/error.h"
+#include "guardian/key_guardian.h"
 #include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
+#include "keys/xtest_keyboard.h"
 #include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
 #include "store/autostart_entry.h"
@@ -125,6 +127,22 @@ int main(int argc, char* argv[]) {
             Qt::QueuedConnection);
     });
 
+    // Under XTest the server keeps a key down after its client has died; the
+    // guardian, a process of its own, lets go of what the program held however
+    // it ends. (A uinput device goes with the program, and the kernel lets its
+    // keys up.)
+    std::unique_ptr<guardian::KeyGuardian> keyGuardian;
+    if (auto* xtest = dynamic_cast<keys::XTestKeyboard*>(keyboard.get())) {
+        std::string whyNot;
+        keyGuardian = guardian::KeyGuardian::Start(guardian::KeyGuardian::BesideThisProgram(),
+                                                   {"--x11", xtest->DisplayName()}, whyNot);
+        if (keyGuardian) {
+            xtest->SetHeldKeysObserver(keyGuardian.get());
+        } else {
+            qWarning("%s Keys held when Tonvarra ends abnormally may stay down.", whyNot.c_str());
+        }
+    }
+
     int result = 0;
     // Outlives the windows, which hold it. Made inside the try, so that a MIDI
     // system that cannot be listed is reported like any other failed start.
@@ -159,7 +177,8 @@ int main(int argc, char* argv[]) {
         prompts.error(QString::fromStdString(e.what()));
         result = 1;
     }
-    keyboard.reset();
+    keyboard.reset(); // lets every key up and tells the guardian, which ends next
+    keyGuardian.reset();
     midiInputs.reset();
     return result;
 }

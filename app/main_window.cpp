@@ -46,7 +46,18 @@ MainWindow::~MainWindow() {
 void MainWindow::setUp() {
     // The matcher holds the last event under its own lock, so it exists
     // before its sink can be installed.
-    // Both callbacks come from a delivery thread; the posts die with the window.
+    // The callbacks come from a delivery thread or the key lane's; the posts die with the window.
+    engine::Matcher::Options options;
+    options.dropped = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { showDropped(); }, Qt::QueuedConnection);
+    };
+    options.laneFailed = [this](std::string message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, message = std::move(message)] { restPanel_->setText(QString::fromStdString(message)); },
+            Qt::QueuedConnection);
+    };
     matcher_ = std::make_unique<engine::Matcher>(
         services_.keyboard,
         [this](std::string message) {
@@ -61,7 +72,8 @@ void MainWindow::setUp() {
         [this] {
             QMetaObject::invokeMethod(
                 this, [this] { showIncoming(); }, Qt::QueuedConnection);
-        });
+        },
+        std::move(options));
 
     store_ = std::make_unique<store::HotkeyStore>(services_.settingsFolder, services_.midi);
     store_->table().addListener([this](const store::TableChange& change) {
@@ -280,6 +292,13 @@ void MainWindow::reportMidiError(const std::string& text) {
 
 void MainWindow::showIncoming() {
     incomingPanel_->setText(QString::fromStdString(matcher_->TakeIncomingText()));
+}
+
+void MainWindow::showDropped() {
+    const std::uint64_t dropped = matcher_->TakeDropped();
+    restPanel_->setText(dropped == 1 ? QStringLiteral("1 key sequence dropped: typing could not keep up")
+                                     : QStringLiteral("%1 key sequences dropped: typing could not keep up")
+                                           .arg(static_cast<qulonglong>(dropped)));
 }
 
 void MainWindow::showFiringState(bool enabled) {

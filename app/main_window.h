@@ -137,6 +137,8 @@ private:
     void reportLoadProblems();
     void reportMidiError(const std::string& text);
     void showIncoming();
+    // The status bar's word that the key lane's queue was full.
+    void showDropped();
     void showFiringState(bool enabled);
     void resetInfoLabels();
     // The info panel shows the selected hotkey as it is now, or nothing.
@@ -175,6 +177,7 @@ private:
     QLabel* noteLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
+    QLabel* restPanel_ = nullptr; // the key lane's words: sequences dropped, a keyboard that failed
     QToolButton* disableButton_ = nullptr;
     QToolButton* enableButton_ = nullptr;
     QAction* startWithSessionAction_ = nullptr;

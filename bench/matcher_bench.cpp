@@ -157,7 +157,11 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
                 (void)matcher.TakeIncomingText();
             }
             driver.inner().Deliver("Pads", {0x90, 0x3C, 0x64});
+            // The key lane types on its own thread: wait for its first key, then for the rest.
+            while (firstKeyAt.load() == 0) {
+            }
             micros.push_back(static_cast<double>(firstKeyAt.load() - callbackAt.load()) / 1000.0);
+            (void)matcher.WaitSent();
         }
     }
     input.close("Pads");

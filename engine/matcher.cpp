@@ -2,14 +2,15 @@
 
 #include "base/cp1252.h"
 #include "engine/event_text.h"
-#include "engine/guarded_sender.h"
 #include "engine/hotkey_index.h"
-#include "engine/key_repeat.h"
+#include "engine/key_lane.h"
+#include "engine/port_sender.h"
 #include "midi/short_message.h"
 
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <set>
 
 namespace tonvarra::engine {
 
@@ -52,8 +53,10 @@ constexpr std::uint32_t kNoOrigin = 0;
 
 struct Matcher::Impl {
     Impl(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming, Options options)
-        : sender(port, report)
-        , repeat(sender, options.keyRepeatPeriod)
+        : sender(port)
+        , lane(sender, report,
+               {options.laneCapacity, options.keyRepeatPeriod, std::move(options.dropped),
+                std::move(options.laneFailed)})
         , report(std::move(report))
         , incoming(std::move(incoming)) {}
 
@@ -61,9 +64,10 @@ struct Matcher::Impl {
     void Fire(const std::shared_ptr<const HotkeyIndex>& table, std::size_t row, const Event& event);
     void Notify();
     void ReportNow(const std::string& message) noexcept;
+    void ReportUntypableOnce(std::size_t row) noexcept;
 
-    GuardedSender sender;
-    KeyRepeat repeat;
+    PortSender sender;
+    KeyLane lane; // quits first: its last stop still reaches the port
     Reporter report;
     IncomingNotifier incoming;
 
@@ -85,6 +89,10 @@ struct Matcher::Impl {
     // The key whose release ends the running hold, whatever table is published
     // by then; kNoOrigin when the hold does not stop on a release of its own.
     std::atomic<std::uint32_t> holdOrigin{kNoOrigin};
+
+    // The rows whose untypable sequence was reported; taken on that failure only.
+    std::mutex untypableLock;
+    std::set<std::size_t> untypableReported;
 };
 
 Matcher::Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming)
@@ -93,14 +101,8 @@ Matcher::Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier inc
 Matcher::Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming, Options options)
     : impl_(std::make_unique<Impl>(port, std::move(report), std::move(incoming), options)) {}
 
-Matcher::~Matcher() {
-    impl_->repeat.SwitchOffAndWait();
-    try {
-        impl_->sender.port().ReleaseAll();
-    } catch (...) {
-        // Nothing to tell at the program's end.
-    }
-}
+// The lane quits with the matcher: the sequence under way ends, every key goes up.
+Matcher::~Matcher() = default;
 
 void Matcher::OnMessage(std::string_view /*input: any open input fires*/,
                         std::span<const std::uint8_t> message) {
@@ -135,13 +137,16 @@ void Matcher::Publish(const store::HotkeyTable::Snapshot& rows) {
         std::lock_guard lock(impl_->tableLock);
         impl_->table.swap(compiled);
     }
-    // The old table is freed here, outside the lock, unless a delivery or a hold still uses it.
-    impl_->sender.ForgetReported();
+    // The old table is freed here, outside the lock, unless a delivery, a
+    // queued sequence or a hold still uses it.
+    impl_->lane.ForgetReported();
+    std::lock_guard lock(impl_->untypableLock);
+    impl_->untypableReported.clear();
 }
 
 void Matcher::SetFiringEnabled(bool enabled) {
     impl_->firingEnabled.store(enabled);
-    impl_->repeat.SetHoldsAllowed(enabled);
+    impl_->lane.SetHoldsAllowed(enabled);
 }
 
 bool Matcher::FiringEnabled() const {
@@ -151,20 +156,26 @@ bool Matcher::ReleaseStopArmed() const {
     return impl_->releaseStopArmed.load();
 }
 bool Matcher::Repeating() const {
-    return impl_->repeat.Enabled();
+    return impl_->lane.Repeating();
 }
 std::string Matcher::HeldSequence() const {
-    return Cp1252ToUtf8(impl_->repeat.HeldSequence());
+    return Cp1252ToUtf8(impl_->lane.LastHeld());
 }
 
 void Matcher::StopAll() {
     impl_->holdOrigin.store(kNoOrigin);
-    impl_->repeat.SwitchOffAndWait();
-    try {
-        impl_->sender.port().ReleaseAll();
-    } catch (const std::exception& e) {
-        impl_->ReportNow(e.what());
+    // The lane releases the keys on its own thread, the only one that uses the port.
+    if (!impl_->lane.StopAndWait()) {
+        impl_->ReportNow("The keys could not be released: the keyboard does not answer.");
     }
+}
+
+bool Matcher::WaitSent(std::chrono::milliseconds timeout) {
+    return impl_->lane.WaitSent(timeout);
+}
+
+std::uint64_t Matcher::TakeDropped() {
+    return impl_->lane.TakeDropped();
 }
 
 std::string Matcher::TakeIncomingText() {
@@ -200,7 +211,7 @@ void Matcher::Impl::Match(const Event& event) {
     // it even when the table that held its hotkey has been replaced since.
     if (std::uint32_t origin = holdOrigin.load();
         Releases(event, origin) && holdOrigin.compare_exchange_strong(origin, kNoOrigin)) {
-        repeat.SwitchOff();
+        lane.StopHold();
     }
     const auto current = CurrentTable();
     const bool armed = releaseStopArmed.load();
@@ -217,7 +228,7 @@ void Matcher::Impl::Match(const Event& event) {
     }
     if (found.releaseStop) {
         holdOrigin.store(kNoOrigin);
-        repeat.SwitchOff();
+        lane.StopHold();
     }
     // A matched hotkey that may not fire is not replaced by an earlier one.
     if (found.row == ScanResult::kNone || !firingEnabled.load()) {
@@ -235,19 +246,21 @@ void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std:
     if (!hotkey.keys) {
         if (hotkey.action != store::Action::Once) {
             holdOrigin.store(kNoOrigin);
-            repeat.SwitchOff(); // the hold could never be sent
+            lane.StopHold(); // the hold could never be sent
         }
-        sender.ReportOnce(std::to_string(row), {kUntypable});
+        ReportUntypableOnce(row);
         return;
     }
+    // Shares the table's copy of the text: no allocation on the delivery thread,
+    // and the lane never waits for it to be copied.
+    KeyLane::Sequence keys(current, &*hotkey.keys);
     switch (hotkey.action) {
     case store::Action::Once:
-        sender.ReportOnce(*hotkey.keys, sender.Send(*hotkey.keys));
+        (void)lane.Send(std::move(keys)); // a drop is counted and shown by the window
         break;
     case store::Action::Hold:
     case store::Action::HoldUntilRelease:
-        // Shares the table's copy of the text: no allocation on the delivery thread.
-        if (repeat.Hold(KeyRepeat::Sequence(current, &*hotkey.keys))) {
+        if (lane.Hold(std::move(keys))) {
             const bool ownRelease = hotkey.action == store::Action::HoldUntilRelease;
             // A hold fired by a release has no key down that could end it.
             holdOrigin.store(ownRelease && event.data2 != 0 && !IsNoteOff(event.status) ? OriginOf(event)
@@ -259,6 +272,20 @@ void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std:
         break;
     case store::Action::Other:
         break;
+    }
+}
+
+void Matcher::Impl::ReportUntypableOnce(std::size_t row) noexcept {
+    try {
+        {
+            std::lock_guard lock(untypableLock);
+            if (!untypableReported.insert(row).second) {
+                return;
+            }
+        }
+        ReportNow(kUntypable);
+    } catch (...) {
+        // Out of memory for the set: the message is not worth more.
     }
 }
 

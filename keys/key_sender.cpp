@@ -29,6 +29,10 @@ bool KeySender::Run(const KeyAction& action) {
             return true;
         }
         bool operator()(const HoldModifier& m) const {
+            if (s.StopNow()) {
+                return true;
+            }
+            // Marked before it goes down, so a port that fails in the middle still lets it up.
             for (const auto& modifier : kModifierKeys) {
                 if (modifier.key == m.key) {
                     s.held_.*modifier.flag = true;
@@ -55,14 +59,23 @@ bool KeySender::Run(const KeyAction& action) {
             return false;
         }
     };
-    return std::visit(Visitor{*this}, action);
+    return std::visit(Visitor{*this}, action) && !StopNow();
 }
 
-void KeySender::Press(Key key) {
+bool KeySender::StopNow() {
+    stopped_ = stopped_ || stop_.StopRequested();
+    return stopped_;
+}
+
+bool KeySender::Press(Key key) {
+    if (StopNow()) {
+        return false;
+    }
     port_.Press(key);
     if (wait_) {
         port_.Flush();
     }
+    return true;
 }
 
 void KeySender::Release(Key key) {
@@ -75,16 +88,17 @@ void KeySender::Release(Key key) {
 void KeySender::Type(const KeyStroke& stroke, std::uint32_t count) {
     // These belong to this key alone, apart from the held modifiers.
     for (const auto& modifier : kModifierKeys) {
-        if (stroke.modifiers.*modifier.flag) {
+        if (stroke.modifiers.*modifier.flag && !StopNow()) {
             own_.*modifier.flag = true;
             Press(modifier.key);
         }
     }
     if (stroke.key == Key::NumLock) {
-        port_.ToggleNumLock();
+        if (!StopNow()) {
+            port_.ToggleNumLock();
+        }
     } else {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            Press(stroke.key);
+        for (std::uint32_t i = 0; i < count && Press(stroke.key); ++i) {
             Release(stroke.key);
         }
     }

@@ -5,10 +5,10 @@
 
 namespace tonvarra::keys {
 
-SendKeysResult SendKeys(KeyboardPort& port, std::string_view text, bool wait) {
+SendKeysResult SendKeys(KeyboardPort& port, std::string_view text, bool wait, StopToken stop) {
     SendKeysResult result;
     KeySequenceParser parser(port, text);
-    KeySender sender(port, wait, result.messages);
+    KeySender sender(port, wait, stop, result.messages);
     bool reachedEnd = true;
     try {
         while (const auto action = parser.Next()) {
@@ -24,7 +24,8 @@ SendKeysResult SendKeys(KeyboardPort& port, std::string_view text, bool wait) {
     }
     // An open group ("+(ab") keeps its modifiers held to here; they go up now.
     sender.ReleaseAllHeld();
-    result.finished = reachedEnd && !text.substr(0, text.find('\0')).empty();
+    result.stopped = sender.Stopped();
+    result.finished = reachedEnd && !result.stopped && !text.substr(0, text.find('\0')).empty();
     return result;
 }
 

@@ -5,6 +5,7 @@
 // is in key_sequence.h, the steps that send in key_sender.h.
 
 #include "keys/keyboard_port.h"
+#include "keys/stop_token.h"
 
 #include <string>
 #include <string_view>
@@ -17,17 +18,22 @@ inline constexpr std::string_view kSendKeysCaption = "SendKeys";
 
 struct SendKeysResult {
     // The whole text was read. False for an empty text, and for a call that a
-    // brace group never closed or a repeat count that is not an integer ended.
+    // brace group never closed, a repeat count that is not an integer or a stop ended.
     bool finished = false;
+    // A stop ended the call before its end.
+    bool stopped = false;
     // What the user should read, in order: "Invalid Key Name", "Invalid KeyName",
     // "No Close", "'x' is not a valid integer value". Empty for a clean text.
     std::vector<std::string> messages;
 };
 
 // Types text (Windows-1252 bytes, up to the first NUL) through the port; with
-// wait, the port is flushed after each key event. However the call ends, also
-// by an exception from the port, no modifier that it pressed is left down.
-[[nodiscard]] SendKeysResult SendKeys(KeyboardPort& port, std::string_view text, bool wait);
+// wait, the port is flushed after each key event. Before each key goes down the
+// call looks at stop: once a stop is asked for, no key goes down and Num Lock
+// is not toggled any more, and the call ends. However the call ends, also by an
+// exception from the port, no modifier that it pressed is left down.
+[[nodiscard]] SendKeysResult SendKeys(KeyboardPort& port, std::string_view text, bool wait,
+                                      StopToken stop = {});
 
 // The messages that SendKeys would give for text, in the same order, without
 // sending anything. Empty: the text is clean.

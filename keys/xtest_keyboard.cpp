@@ -40,6 +40,7 @@ struct XTestKeyboard::Impl {
     bool lost = false;
     std::bitset<256> down;        // keycodes this port holds down
     std::vector<Pressed> pressed; // the keycode each key went down as
+    HeldKeysObserver* observer = nullptr;
 
     ~Impl() {
         if (display != nullptr && !lost) {
@@ -50,8 +51,15 @@ struct XTestKeyboard::Impl {
     }
 
     void Fake(::KeyCode kc, bool press) {
+        // The observer hears of a press before the server does.
+        if (observer != nullptr && press) {
+            observer->Pressed(kc);
+        }
         XTestFakeKeyEvent(display, kc, press ? True : False, CurrentTime);
         down.set(kc, press);
+        if (observer != nullptr && !press) {
+            observer->Released(kc);
+        }
     }
 
     [[nodiscard]] std::optional<KeyStroke> KeyFor(unsigned char c) {
@@ -135,6 +143,9 @@ struct XTestKeyboard::Impl {
         }
         pressed.clear();
         XSync(display, False);
+        if (observer != nullptr) {
+            observer->AllReleased();
+        }
         keymap->RestoreBindings();
     }
 };
@@ -244,6 +255,16 @@ void XTestKeyboard::Flush() {
     if (!impl_->lost) {
         XSync(impl_->display, False);
     }
+}
+
+std::string XTestKeyboard::DisplayName() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lost ? std::string() : std::string(DisplayString(impl_->display));
+}
+
+void XTestKeyboard::SetHeldKeysObserver(HeldKeysObserver* observer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = observer;
 }
 
 void XTestKeyboard::ReleaseAll() {

@@ -3,6 +3,7 @@
 // XTestKeyboard: the KeyboardPort over X11. Key events go out through XTest on
 // a Display connection of its own; characters map through the live XKB keymap.
 
+#include "keys/held_keys_observer.h"
 #include "keys/keyboard_port.h"
 
 #include <functional>
@@ -32,6 +33,12 @@ public:
     void ToggleNumLock() override;
     void Flush() override;
     void ReleaseAll() override;
+
+    // The display this port sends to, as XOpenDisplay takes it.
+    [[nodiscard]] std::string DisplayName() const;
+    // Tells observer of every key this port presses and releases from now on
+    // (nullptr: no one); it must outlive the port or be unset first.
+    void SetHeldKeysObserver(HeldKeysObserver* observer);
 
     struct Impl;
 

@@ -75,6 +75,11 @@ TonvarraProcess::TonvarraProcess(const Setup& setup)
     try {
         std::filesystem::copy_file(setup.executable, executable);
         std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+        // The key guardian is installed beside the program, and started from there.
+        const auto guardian = setup.executable.parent_path() / "tonvarra-key-guardian";
+        if (setup.withKeyGuardian && std::filesystem::exists(guardian)) {
+            std::filesystem::copy_file(guardian, folder_ / guardian.filename());
+        }
         std::filesystem::create_directory(settings_);
         for (const SettingsFile& file : setup.settings) {
             WriteAll(settings_ / file.name, file.bytes);

@@ -30,8 +30,9 @@ public:
     struct Setup {
         std::filesystem::path executable;
         std::vector<SettingsFile> settings;
-        std::string display;    // DISPLAY
-        std::string jackServer; // JACK_DEFAULT_SERVER
+        std::string display;         // DISPLAY
+        std::string jackServer;      // JACK_DEFAULT_SERVER
+        bool withKeyGuardian = true; // copy the guardian beside the program
     };
 
     // How the process ended.

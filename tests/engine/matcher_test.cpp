@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -71,7 +72,7 @@ store::HotkeyTable::Snapshot Table(const std::vector<Row>& rows) {
 
 // No tick in these runs: the repeat's state is read, not its keys.
 Matcher::Options NoTicks() {
-    return {std::chrono::hours(1)};
+    return {.keyRepeatPeriod = std::chrono::hours(1)};
 }
 
 void Apply(Matcher& matcher, const Case& c, const Step& step) {
@@ -93,6 +94,8 @@ void Apply(Matcher& matcher, const Case& c, const Step& step) {
                                       static_cast<std::uint8_t>(d2)};
         matcher.OnMessage("Pads", std::span<const std::uint8_t>(bytes, midi::ShortMessageLength(bytes[0])));
     }
+    // The lane types on its own thread; the step is done once it has.
+    ASSERT_TRUE(matcher.WaitSent());
 }
 
 class MatcherRuns : public testing::TestWithParam<Case> {};
@@ -285,9 +288,14 @@ TEST(Matcher, AFailingSingleKeystrokeIsReportedOncePerMessageAndDeliveryGoesOn) 
         Play(matcher, {0x90, 0x3F, 0x64});
     }
     Play(matcher, {0x90, 0x3E, 0x64});
+    ASSERT_TRUE(matcher.WaitSent());
 
-    EXPECT_EQ(sink.Reports(),
-              (std::vector<std::string>{"Invalid Key Name", "'Q' is not a valid integer value",
+    // The lane reports what SendKeys says, the delivery thread an untypable
+    // character: their order between the two threads is not fixed.
+    auto reports = sink.Reports();
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"'Q' is not a valid integer value", "Invalid Key Name",
                                         "The key sequence holds a character that no key can type."}));
     EXPECT_EQ(TypedLetters(port), "c");
     EXPECT_TRUE(port.KeysDown().empty());
@@ -296,7 +304,7 @@ TEST(Matcher, AFailingSingleKeystrokeIsReportedOncePerMessageAndDeliveryGoesOn) 
 TEST(Matcher, AFailingHeldSequenceStopsTheRepeatAndIsReportedOnce) {
     RecordingKeyboard port;
     Sink sink;
-    Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
+    Matcher matcher(port, sink.reporter(), sink.notifier(), {.keyRepeatPeriod = 1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "x{FOO}")}));
     Play(matcher, {0x90, 0x3C, 0x64});
@@ -310,7 +318,7 @@ TEST(Matcher, AFailingHeldSequenceStopsTheRepeatAndIsReportedOnce) {
 TEST(Matcher, ANewHoldReplacesTheHeldKeysOfARunningRepeat) {
     RecordingKeyboard port;
     Sink sink;
-    Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
+    Matcher matcher(port, sink.reporter(), sink.notifier(), {.keyRepeatPeriod = 1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{
         Hotkey("90, 3C, 64", "keystroke", "a"), Hotkey("90, 3D, 64", "keystroke", "b")}));
     Play(matcher, {0x90, 0x3C, 0x64});
@@ -344,7 +352,7 @@ public:
 TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     SlowKeyboard port;
     Sink sink;
-    Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
+    Matcher matcher(port, sink.reporter(), sink.notifier(), {.keyRepeatPeriod = 1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}{NUMLOCK}")}));
     Play(matcher, {0x90, 0x3C, 0x64});

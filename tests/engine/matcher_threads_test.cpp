@@ -42,13 +42,14 @@ store::HotkeyTable::Snapshot Table(int generation) {
 
 // Two devices deliver on their own threads while the GUI thread publishes table
 // after table and "Stop all" runs, and a third thread holds and releases. Each
-// "keyn" message must type its own letter exactly once, and nothing may stay down.
+// "keyn" message types its own letter once, unless "Stop all" emptied it out of
+// the lane's queue or the full queue dropped it; nothing may stay down.
 TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     RecordingKeyboard port;
     std::atomic<int> reports{0};
     std::atomic<int> notifications{0};
     Matcher matcher(
-        port, [&](std::string) { ++reports; }, [&] { ++notifications; }, {1ms});
+        port, [&](std::string) { ++reports; }, [&] { ++notifications; }, {.keyRepeatPeriod = 1ms});
     matcher.Publish(Table(0));
 
     constexpr int kMessages = 1500;
@@ -89,13 +90,63 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     matcher.StopAll();
 
     const std::string typed = test::TypedLetters(port);
-    EXPECT_EQ(std::count(typed.begin(), typed.end(), 'a'), kMessages);
-    EXPECT_EQ(std::count(typed.begin(), typed.end(), 'b'), kMessages);
+    const auto a = std::count(typed.begin(), typed.end(), 'a');
+    const auto b = std::count(typed.begin(), typed.end(), 'b');
+    EXPECT_LE(a, kMessages);
+    EXPECT_LE(b, kMessages);
+    EXPECT_GT(a + b, kMessages / 2) << "hardly anything typed";
     EXPECT_EQ(std::count(typed.begin(), typed.end(), 'z'), 0);
     EXPECT_FALSE(matcher.Repeating());
     EXPECT_TRUE(port.KeysDown().empty());
     EXPECT_EQ(reports.load(), 0);
     EXPECT_GE(notifications.load(), 1);
+}
+
+// A pad types "x" again and again while a held "+{RIGHT}" repeats every
+// millisecond: each pad's sequence must go out between two ticks, so no x may
+// come out shifted. Before the lane, the pads' sequences (on the delivery
+// thread) and the ticks (on the repeat's thread) met inside each other.
+TEST(MatcherThreads, PadSequencesNeverMeetAHeldModifier) {
+    RecordingKeyboard port;
+    Matcher matcher(
+        port, [](std::string) {}, [] {}, {.keyRepeatPeriod = 1ms});
+    matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{
+        Hotkey("90, 3C, 64", "keystroke", "+{RIGHT}"), Hotkey("90, 3D, 64", "keyn", "x")}));
+    const std::uint8_t hold[] = {0x90, 0x3C, 0x64};
+    matcher.OnMessage("Pads", hold);
+
+    constexpr int kPads = 20000;
+    std::thread delivery([&] {
+        const std::uint8_t pad[] = {0x90, 0x3D, 0x64};
+        for (int i = 0; i < kPads; ++i) {
+            matcher.OnMessage("Pads", pad);
+            if (i % 128 == 127) {
+                matcher.WaitSent(); // a pace the queue holds, so that nothing is dropped
+            }
+        }
+    });
+    delivery.join();
+    ASSERT_TRUE(matcher.WaitSent());
+    matcher.StopAll();
+
+    int xs = 0;
+    int shifted = 0;
+    int ticks = 0;
+    bool shift = false;
+    for (const auto& event : port.Events()) {
+        if (event.key == keys::Key::Shift) {
+            shift = event.down;
+        } else if (event.key == keys::Key{'x'} && event.down) {
+            ++xs;
+            shifted += shift ? 1 : 0;
+        } else if (event.key == keys::Key::Right && event.down) {
+            ++ticks;
+        }
+    }
+    EXPECT_EQ(xs, kPads);
+    EXPECT_EQ(shifted, 0);
+    EXPECT_GT(ticks, 1) << "the hold did not run beside the pads";
+    EXPECT_EQ(matcher.TakeDropped(), 0U);
 }
 
 } // namespace

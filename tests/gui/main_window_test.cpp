@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -239,6 +240,23 @@ TEST_F(MainWindow, EveryWayOfClosingSavesAndReleasesHeldKeys) {
         EXPECT_GE(keyboard.ReleaseAllCalls(), 1);
         program.reset();
     }
+}
+
+// A pad whose sequence takes a while, played 300 times at once: the lane takes
+// the first, its queue 256 more, and the rest are dropped and said so.
+TEST_F(MainWindow, TheStatusBarSaysHowManyKeySequencesWereDropped) {
+    folder.write("Set.tvr", HotkeyLine("Long", "90, 3C, 7F", "{TAB 20000}", "keyn", "-1"));
+    start();
+    EXPECT_EQ(label("restPanel"), "");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(driver->Deliver("Pads", {0x90, 0x3C, 0x7F}));
+    }
+    const QRegularExpression said(QStringLiteral("^(\\d+) key sequences dropped: typing could not keep up$"));
+    ASSERT_TRUE(WaitFor([&] { return said.match(label("restPanel")).hasMatch(); }))
+        << label("restPanel").toStdString();
+    EXPECT_GE(said.match(label("restPanel")).captured(1).toInt(), 1);
+    window().matcher().StopAll(); // the sequences that did get in need not be typed out
+    EXPECT_TRUE(keyboard.KeysDown().empty());
 }
 
 TEST_F(MainWindow, ShutdownStopsDeliveriesBeforeTheWindowsGo) {

@@ -71,9 +71,14 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    // Plays a message on "Pads"; true when the input was open to take it.
+    // Plays a message on "Pads" and waits until the key lane has typed what it
+    // fired; true when the input was open to take it.
     bool play(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-        return driver->Deliver("Pads", {status, data1, data2});
+        const bool taken = driver->Deliver("Pads", {status, data1, data2});
+        if (program) {
+            EXPECT_TRUE(window().matcher().WaitSent());
+        }
+        return taken;
     }
 
     SettingsFolder folder;

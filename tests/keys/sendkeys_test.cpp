@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -184,6 +185,53 @@ TEST(SendKeys, APortThatFailsHalfwayIsLeftWithNothingDown) {
     EXPECT_THROW((void)SendKeys(port, "+(a^B)", true), std::runtime_error);
     EXPECT_EQ(port.Trace(), "+SHIFT +A -A +CTRL +SHIFT -SHIFT -SHIFT -CTRL");
     EXPECT_TRUE(port.KeysDown().empty());
+}
+
+// A port on which a stop is asked for as the n-th key goes down, as "Stop all"
+// would from another thread.
+class StoppingKeyboard : public RecordingKeyboard {
+public:
+    explicit StoppingKeyboard(int n)
+        : n_(n) {}
+    void Press(Key key) override {
+        RecordingKeyboard::Press(key);
+        if (++presses_ == n_) {
+            stops.fetch_add(1);
+        }
+    }
+    std::atomic<std::uint64_t> stops{0};
+
+private:
+    int n_;
+    int presses_ = 0;
+};
+
+TEST(SendKeys, AStopEndsTheCallAtItsNextKeyAndLetsItsKeysUp) {
+    struct Case {
+        const char* text;
+        int stopAtPress;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"{TAB 500}", 2, "+TAB -TAB +TAB -TAB"},
+        {"+(ab){NUMLOCK}c", 2, "+SHIFT +A -A -SHIFT"},
+        {"^{TAB 500}x", 1, "+CTRL -CTRL"},
+        {"%(+a{NUMLOCK}){TAB}", 3, "+ALT +SHIFT +A -A -SHIFT -ALT"},
+    };
+    for (const auto& c : cases) {
+        StoppingKeyboard port(c.stopAtPress);
+        const SendKeysResult result = SendKeys(port, c.text, true, StopToken(port.stops, 0));
+        EXPECT_EQ(port.Trace(), c.trace) << c.text;
+        EXPECT_TRUE(result.stopped) << c.text;
+        EXPECT_FALSE(result.finished) << c.text;
+        EXPECT_TRUE(port.KeysDown().empty()) << c.text;
+        EXPECT_FALSE(port.NumLockOn()) << c.text;
+    }
+    // A stop asked for before the call began does not concern it.
+    StoppingKeyboard port(0);
+    port.stops = 3;
+    EXPECT_TRUE(SendKeys(port, "ab", true, StopToken(port.stops, 3)).finished);
+    EXPECT_EQ(port.Trace(), "+A -A +B -B");
 }
 
 TEST(ParseRepeatCount, AcceptsASignAndDigitsThatFitInt32) {
