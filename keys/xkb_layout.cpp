@@ -239,11 +239,11 @@ XkbLayout::XkbLayout(XkbLayout&&) noexcept = default;
 XkbLayout& XkbLayout::operator=(XkbLayout&&) noexcept = default;
 XkbLayout::~XkbLayout() = default;
 
-std::optional<KeyStroke> XkbLayout::FindInGroup(std::uint32_t group,
-                                                const std::function<bool(std::uint32_t)>& wanted) const {
+std::optional<EvdevStroke> XkbLayout::FindInGroup(std::uint32_t group,
+                                                  const std::function<bool(std::uint32_t)>& wanted) const {
     xkb_keymap* km = keymap_.get();
     const std::uint32_t pressable = shiftMask_ | level3Mask_;
-    std::optional<KeyStroke> best;
+    std::optional<EvdevStroke> best;
     int bestCost = 0;
     for (xkb_keycode_t kc = xkb_keymap_min_keycode(km); kc <= xkb_keymap_max_keycode(km); ++kc) {
         const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(km, kc);
@@ -270,8 +270,8 @@ std::optional<KeyStroke> XkbLayout::FindInGroup(std::uint32_t group,
                 // evdev keymaps), then the fewest modifiers.
                 const int cost = (IsExtraKey(kc) ? 8 : 0) + std::popcount(mask);
                 if (!best || cost < bestCost) {
-                    best = KeyStroke{kc - kEvdevOffset, (mask & shiftMask_) != 0, (mask & level3Mask_) != 0,
-                                     group};
+                    best = EvdevStroke{kc - kEvdevOffset, (mask & shiftMask_) != 0, (mask & level3Mask_) != 0,
+                                       group};
                     bestCost = cost;
                 }
             }
@@ -280,7 +280,7 @@ std::optional<KeyStroke> XkbLayout::FindInGroup(std::uint32_t group,
     return best;
 }
 
-std::optional<KeyStroke> XkbLayout::Find(const std::function<bool(std::uint32_t)>& wanted) const {
+std::optional<EvdevStroke> XkbLayout::Find(const std::function<bool(std::uint32_t)>& wanted) const {
     if (auto stroke = FindInGroup(activeGroup_, wanted)) {
         return stroke;
     }
@@ -295,14 +295,14 @@ std::optional<KeyStroke> XkbLayout::Find(const std::function<bool(std::uint32_t)
     return std::nullopt;
 }
 
-std::optional<KeyStroke> XkbLayout::KeyFor(char32_t ch) const {
+std::optional<EvdevStroke> XkbLayout::KeyFor(char32_t ch) const {
     if (ch == 0) {
         return std::nullopt;
     }
     return Find([ch](std::uint32_t sym) { return CharacterOf(sym) == ch; });
 }
 
-std::optional<KeyStroke> XkbLayout::KeyForCp1252(char byte) const {
+std::optional<EvdevStroke> XkbLayout::KeyForCp1252(char byte) const {
     const auto index = static_cast<unsigned char>(byte);
     if (index == 0) {
         return std::nullopt;
@@ -318,8 +318,20 @@ std::optional<KeyStroke> XkbLayout::KeyForCp1252(char byte) const {
     return std::nullopt;
 }
 
-std::optional<KeyStroke> XkbLayout::KeyForKeysym(std::uint32_t keysym) const {
+std::optional<EvdevStroke> XkbLayout::KeyForKeysym(std::uint32_t keysym) const {
     return Find([keysym](std::uint32_t sym) { return sym == keysym; });
+}
+
+std::uint32_t XkbLayout::BaseKeysym(std::uint32_t key, std::uint32_t group) const {
+    const xkb_keycode_t kc = key + kEvdevOffset;
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), kc);
+    if (layouts == 0) {
+        return 0;
+    }
+    const xkb_keysym_t* syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), kc,
+                                                       group < layouts ? group : group % layouts, 0, &syms);
+    return count == 1 ? syms[0] : 0;
 }
 
 void XkbLayout::SetActiveGroup(std::uint32_t group) {

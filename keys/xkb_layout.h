@@ -45,12 +45,12 @@ struct XkbNames {
 
 // A key press that types a character: the key, the modifiers held with it, and
 // the layout group that must be active.
-struct KeyStroke {
+struct EvdevStroke {
     std::uint32_t key = 0; // evdev KEY_* code
     bool shift = false;
     bool level3 = false; // AltGr
     std::uint32_t group = 0;
-    bool operator==(const KeyStroke&) const = default;
+    bool operator==(const EvdevStroke&) const = default;
 };
 
 class XkbLayout {
@@ -71,11 +71,14 @@ public:
     // group refuses it. Nothing when no group of the keymap types ch. Only keys
     // whose level Shift and AltGr reach count: a dead key or a level behind Num
     // Lock does not type its character.
-    [[nodiscard]] std::optional<KeyStroke> KeyFor(char32_t ch) const;
+    [[nodiscard]] std::optional<EvdevStroke> KeyFor(char32_t ch) const;
     // The same for a Windows-1252 byte of a key sequence.
-    [[nodiscard]] std::optional<KeyStroke> KeyForCp1252(char byte) const;
+    [[nodiscard]] std::optional<EvdevStroke> KeyForCp1252(char byte) const;
     // The stroke of a keysym (Tab, F1, Num_Lock...), searched the same way.
-    [[nodiscard]] std::optional<KeyStroke> KeyForKeysym(std::uint32_t keysym) const;
+    [[nodiscard]] std::optional<EvdevStroke> KeyForKeysym(std::uint32_t keysym) const;
+
+    // The keysym an evdev key types with no modifier in a group, 0 for none.
+    [[nodiscard]] std::uint32_t BaseKeysym(std::uint32_t key, std::uint32_t group) const;
 
     // The group the user has active; a layout switch of the session sets it.
     void SetActiveGroup(std::uint32_t group);
@@ -100,9 +103,9 @@ private:
     using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapFree>;
 
     explicit XkbLayout(KeymapPtr keymap);
-    [[nodiscard]] std::optional<KeyStroke>
+    [[nodiscard]] std::optional<EvdevStroke>
     FindInGroup(std::uint32_t group, const std::function<bool(std::uint32_t)>& wanted) const;
-    [[nodiscard]] std::optional<KeyStroke> Find(const std::function<bool(std::uint32_t)>& wanted) const;
+    [[nodiscard]] std::optional<EvdevStroke> Find(const std::function<bool(std::uint32_t)>& wanted) const;
 
     KeymapPtr keymap_;
     std::uint32_t activeGroup_ = 0;
@@ -111,7 +114,7 @@ private:
     std::uint32_t shiftKey_ = 0;
     std::uint32_t level3Key_ = 0;
     // The Windows-1252 characters' strokes, per group, found once.
-    std::vector<std::vector<std::optional<KeyStroke>>> cp1252Strokes_;
+    std::vector<std::vector<std::optional<EvdevStroke>>> cp1252Strokes_;
 };
 
 } // namespace tonvarra::keys

@@ -2,7 +2,7 @@
 // compiled from XKB names as a user's session has them.
 
 #include "base/error.h"
-#include "keys/key_stroke_print.h"
+#include "keys/evdev_stroke_print.h"
 #include "keys/xkb_layout.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +30,16 @@ struct CharCase {
     const char* layout;
     std::uint32_t activeGroup;
     char32_t ch;
-    std::optional<KeyStroke> expected;
+    std::optional<EvdevStroke> expected;
 };
 
 const auto Plain = [](std::uint32_t key, std::uint32_t group = 0) {
-    return KeyStroke{key, false, false, group};
+    return EvdevStroke{key, false, false, group};
 };
 const auto Shifted = [](std::uint32_t key, std::uint32_t group = 0) {
-    return KeyStroke{key, true, false, group};
+    return EvdevStroke{key, true, false, group};
 };
-const auto AltGr = [](std::uint32_t key) { return KeyStroke{key, false, true, 0}; };
+const auto AltGr = [](std::uint32_t key) { return EvdevStroke{key, false, true, 0}; };
 
 TEST(XkbLayout, FindsTheKeyModifiersAndGroupOfACharacter) {
     const CharCase cases[] = {
@@ -134,6 +134,9 @@ TEST(XkbLayout, FindsNamedKeysAndTheModifierKeys) {
     EXPECT_EQ(de.KeyForKeysym(0xFFBE), Plain(KEY_F1));      // F1
     EXPECT_EQ(de.KeyForKeysym(0xFF7F), Plain(KEY_NUMLOCK)); // Num_Lock
     EXPECT_EQ(de.KeyForKeysym(0x1234567), std::nullopt);
+    EXPECT_EQ(de.BaseKeysym(KEY_Y, 0), static_cast<std::uint32_t>('z'));
+    EXPECT_EQ(de.BaseKeysym(KEY_RIGHTALT, 0), 0xFE03u);      // ISO_Level3_Shift
+    EXPECT_EQ(Layout("us,ru").BaseKeysym(KEY_A, 1), 0x6C6u); // Cyrillic_ef
     EXPECT_EQ(de.ShiftKey(), static_cast<std::uint32_t>(KEY_LEFTSHIFT));
     EXPECT_EQ(de.Level3Key(), static_cast<std::uint32_t>(KEY_RIGHTALT));
     EXPECT_EQ(XkbLayout::FromNames({"", "", "us", "", "lv3:caps_switch"}).Level3Key(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// Readable KeyStroke values in test failures.
+// Readable EvdevStroke values in test failures.
 
 #include "keys/xkb_layout.h"
 
@@ -8,7 +8,7 @@
 
 namespace tonvarra::keys {
 
-inline void PrintTo(const KeyStroke& s, std::ostream* os) {
+inline void PrintTo(const EvdevStroke& s, std::ostream* os) {
     *os << "key " << s.key << (s.shift ? " +Shift" : "") << (s.level3 ? " +AltGr" : "") << " group "
         << s.group;
 }
