@@ -230,13 +230,39 @@ SessionProcess SwaySession::Start(const std::vector<std::string>& argv,
     return Spawn(argv, env, switchUser_, uid_, gid_);
 }
 
-bool SwaySession::Command(const std::string& command) const {
-    SessionProcess swaymsg = Start({"swaymsg", command});
+std::string SwaySession::Query(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = {"swaymsg"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    SessionProcess swaymsg = Start(argv);
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (swaymsg.ReadOutput(output, 50ms) && std::chrono::steady_clock::now() < deadline) {
     }
-    return output.find("\"success\": true") != std::string::npos;
+    return output;
+}
+
+bool SwaySession::Command(const std::string& command) const {
+    return Query({command}).find("\"success\": true") != std::string::npos;
+}
+
+std::vector<std::string> SwaySession::WindowTitles() const {
+    // Windows are the nodes with a process id; each names itself before it.
+    const std::string tree = Query({"-t", "get_tree", "-r"});
+    std::vector<std::string> titles;
+    std::size_t at = 0;
+    while ((at = tree.find("\"pid\":", at)) != std::string::npos) {
+        const auto node = tree.rfind("\"name\":", at);
+        at += 6;
+        if (node == std::string::npos) {
+            continue;
+        }
+        const auto open = tree.find('"', node + 7);
+        const auto close = tree.find('"', open + 1);
+        if (open != std::string::npos && close != std::string::npos) {
+            titles.push_back(tree.substr(open + 1, close - open - 1));
+        }
+    }
+    return titles;
 }
 
 std::string SwaySession::Log() {

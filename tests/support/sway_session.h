@@ -66,6 +66,10 @@ public:
                                        const std::vector<std::string>& extraEnvironment = {}) const;
     // Runs a sway command through swaymsg; true when sway reports success.
     bool Command(const std::string& command) const;
+    // What swaymsg prints for these arguments ("-t", "get_tree").
+    [[nodiscard]] std::string Query(const std::vector<std::string>& arguments) const;
+    // The titles of the windows sway manages now.
+    [[nodiscard]] std::vector<std::string> WindowTitles() const;
     // sway's own output so far, for failure messages.
     [[nodiscard]] std::string Log();
 
