@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <wayland-server-core.h>
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tonvarra::keys {
 namespace {
@@ -137,10 +142,72 @@ TEST_F(WaylandKeyboardE2e, TakesTheKeymapOfTheSeat) {
     EXPECT_EQ(wev_->Typed(), "yz@") << wev_->Output();
 }
 
+TEST_F(WaylandKeyboardE2e, ACompositorThatGoesAwayIsReportedOnce) {
+    std::vector<std::string> reports;
+    std::string whyNot;
+    auto keyboard = WaylandKeyboard::Open(
+        session_->WaylandDisplay().c_str(), XkbNames{"", "", "us", "", ""},
+        [&reports](std::string r) { reports.push_back(std::move(r)); }, whyNot);
+    ASSERT_NE(keyboard, nullptr) << whyNot;
+    keyboard->Key(KEY_LEFTSHIFT, true);
+    wev_.reset();
+    session_.reset();
+    for (int i = 0; i < 3; ++i) {
+        keyboard->Key(KEY_A, true);
+        keyboard->Key(KEY_A, false);
+        keyboard->Flush();
+    }
+    keyboard->ReleaseAll();
+    EXPECT_EQ(reports,
+              std::vector<std::string>{
+                  "The connection to the Wayland compositor was lost. Keystrokes are no longer sent."});
+}
+
+// A compositor of the test's own that offers no globals at all.
+class BareCompositor {
+public:
+    BareCompositor() {
+        display_ = wl_display_create();
+        socket_ = folder_ + "/wayland-bare";
+        if (wl_display_add_socket(display_, socket_.c_str()) != 0) {
+            throw std::runtime_error("no socket for the bare compositor");
+        }
+        thread_ = std::thread([this] {
+            wl_event_loop* loop = wl_display_get_event_loop(display_);
+            while (!stop_) {
+                wl_event_loop_dispatch(loop, 20);
+                wl_display_flush_clients(display_);
+            }
+        });
+    }
+    ~BareCompositor() {
+        stop_ = true;
+        thread_.join();
+        wl_display_destroy_clients(display_);
+        wl_display_destroy(display_);
+        std::filesystem::remove_all(folder_);
+    }
+    [[nodiscard]] const std::string& Socket() const { return socket_; }
+
+private:
+    std::string folder_ = [] {
+        char pattern[] = "/tmp/tonvarra-bare-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    std::string socket_;
+    wl_display* display_ = nullptr;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
 TEST(WaylandKeyboard, SaysWhyItCannotOpen) {
     std::string whyNot;
     EXPECT_EQ(WaylandKeyboard::Open("/nonexistent/wayland-9", XkbNames{}, {}, whyNot), nullptr);
     EXPECT_EQ(whyNot, "the Wayland display \"/nonexistent/wayland-9\" could not be opened");
+
+    const BareCompositor bare;
+    EXPECT_EQ(WaylandKeyboard::Open(bare.Socket().c_str(), XkbNames{}, {}, whyNot), nullptr);
+    EXPECT_EQ(whyNot, "the Wayland compositor does not offer the virtual-keyboard protocol");
 }
 
 } // namespace
