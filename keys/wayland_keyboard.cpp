@@ -26,11 +26,6 @@ namespace {
 
 constexpr std::uint32_t kEvdevOffset = 8; // xkbcommon's key numbers are evdev codes plus 8
 
-struct StateUnref {
-    void operator()(xkb_state* state) const { xkb_state_unref(state); }
-};
-using StatePtr = std::unique_ptr<xkb_state, StateUnref>;
-
 // A memory file holding text and its closing NUL, as the keymap request wants.
 int MemoryFileOf(std::string_view text) {
     const int fd = memfd_create("tonvarra-keymap", MFD_CLOEXEC);
@@ -170,17 +165,11 @@ struct WaylandKeyboard::Impl {
     void ReleaseAllLocked() {
         for (const bool modifiers : {false, true}) {
             for (std::uint32_t key = 0; key < down.size(); ++key) {
-                if (down[key] && IsModifier(key) == modifiers) {
+                if (down[key] && layout->IsModifier(key) == modifiers) {
                     KeyLocked(key, false);
                 }
             }
         }
-    }
-
-    [[nodiscard]] bool IsModifier(std::uint32_t key) const {
-        const StatePtr probe(xkb_state_new(layout->Keymap()));
-        xkb_state_update_key(probe.get(), key + kEvdevOffset, XKB_KEY_DOWN);
-        return xkb_state_serialize_mods(probe.get(), XKB_STATE_MODS_EFFECTIVE) != 0;
     }
 };
 

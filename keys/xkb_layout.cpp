@@ -322,6 +322,12 @@ std::optional<EvdevStroke> XkbLayout::KeyForKeysym(std::uint32_t keysym) const {
     return Find([keysym](std::uint32_t sym) { return sym == keysym; });
 }
 
+bool XkbLayout::IsModifier(std::uint32_t key) const {
+    const StatePtr state(xkb_state_new(keymap_.get()));
+    xkb_state_update_key(state.get(), key + kEvdevOffset, XKB_KEY_DOWN);
+    return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_EFFECTIVE) != 0;
+}
+
 std::uint32_t XkbLayout::BaseKeysym(std::uint32_t key, std::uint32_t group) const {
     const xkb_keycode_t kc = key + kEvdevOffset;
     const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), kc);

@@ -87,6 +87,8 @@ public:
     // The group's name as the keymap gives it ("English (US)", "German").
     [[nodiscard]] std::string GroupName(std::uint32_t group) const;
 
+    // Whether an evdev key changes the modifiers or their locks (Shift, Num Lock).
+    [[nodiscard]] bool IsModifier(std::uint32_t key) const;
     // The keys that hold Shift and AltGr (evdev codes; 0 when the keymap has none).
     [[nodiscard]] std::uint32_t ShiftKey() const { return shiftKey_; }
     [[nodiscard]] std::uint32_t Level3Key() const { return level3Key_; }
