@@ -1,6 +1,6 @@
 #pragma once
 
-// FileListModel: the visible file list `filenames`, a view of the store's check
+// FileListModel: the visible list of hotkey files, a view of the store's check
 // list with its ticks. The user selects a row but never sets a tick directly:
 // a tick on a second file would make every save write the current hotkeys
 // into that file too, so the ticks only follow the file commands.

@@ -30,7 +30,7 @@ QVariant HotkeyListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return QString::fromStdString(entry.midiname);
+        return QString::fromStdString(entry.name);
     case Qt::CheckStateRole:
         return entry.enabled ? Qt::Checked : Qt::Unchecked;
     default:

@@ -1,6 +1,6 @@
 #pragma once
 
-// HotkeyListModel: the visible hotkey list `midiname`, a view of the hotkey
+// HotkeyListModel: the visible hotkey list, a view of the hotkey
 // table's names and enabled marks. It holds no copy: every change of the table
 // reaches it through the table's listener. A click on a check box is handed to
 // the window as checkClicked, which decides what the click changes.

@@ -8,6 +8,7 @@
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "base/error.h"
+#include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
 #include "midi/midi_input.h"
 #include "midi/rtmidi_driver.h"
@@ -67,7 +68,7 @@ int main(int argc, char* argv[]) {
         QMetaObject::invokeMethod(
             qApp,
             [&prompts, text = std::move(text)] {
-                prompts.notice(QString::fromStdString(text), QStringLiteral("SendKeys"));
+                prompts.notice(QString::fromStdString(text), QLatin1StringView(keys::kSendKeysCaption));
             },
             Qt::QueuedConnection);
     });
@@ -75,24 +76,25 @@ int main(int argc, char* argv[]) {
     int result = 0;
     try {
         app::Program program({midi::SharedMidiInput(), *keyboard, prompts, settingsFolder, {}});
-        app::TForm2& form2 = program.mainWindow();
-        prompts.setParent(&form2);
+        app::MainWindow& window = program.mainWindow();
+        prompts.setParent(&window);
         application.prompts = &prompts;
 
-        QObject::connect(&instance, &app::SingleInstance::activationRequested, &form2,
-                         &app::TForm2::bringToFront);
+        QObject::connect(&instance, &app::SingleInstance::activationRequested, &window,
+                         &app::MainWindow::bringToFront);
         // The window has saved and let go of every key by now. exit() ends every
         // event loop at once, also one of a box that is still open; quit() would
         // first ask each window to close and could be refused.
-        QObject::connect(&form2, &app::TForm2::closed, &application, [] { QCoreApplication::exit(0); });
+        QObject::connect(&window, &app::MainWindow::closed, &application, [] { QCoreApplication::exit(0); });
         app::QuitSignals quitSignals;
-        QObject::connect(&quitSignals, &app::QuitSignals::received, &form2, [&form2] { form2.close(); });
+        QObject::connect(&quitSignals, &app::QuitSignals::received, &window, [&window] { window.close(); });
         // A logout closes the window the normal way, which saves.
-        QObject::connect(&application, &QGuiApplication::commitDataRequest, &form2,
-                         [&form2](QSessionManager&) { form2.close(); });
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                         [&window](QSessionManager&) { window.close(); });
 
         // Any other end of the loop still closes the window first.
-        QObject::connect(&application, &QCoreApplication::aboutToQuit, &form2, [&form2] { form2.close(); });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
+                         [&window] { window.close(); });
 
         program.start();
         result = QApplication::exec();

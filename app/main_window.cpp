@@ -6,9 +6,10 @@
 #include "app/tray.h"
 #include "base/error.h"
 #include "dialogs/about_box.h"
+#include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
-#include "dialogs/properties_dialog.h"
+#include "keys/sendkeys.h"
 #include "midi/midi_input.h"
 
 #include <QCloseEvent>
@@ -27,29 +28,30 @@ constexpr int kDeviceSyncMs = 1000;
 
 } // namespace
 
-TForm2::TForm2(Services services)
+MainWindow::MainWindow(Services services)
     : services_(std::move(services)) {
     if (!services_.trayAvailable) {
         services_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     }
-    FormCreate();
+    setUp();
 }
 
-TForm2::~TForm2() {
-    FormDestroy();
+MainWindow::~MainWindow() {
+    tearDown();
 }
 
-void TForm2::FormCreate() {
-    // The matcher holds the last event under its own lock (EventLock), so it
-    // exists before its handler can be installed.
+void MainWindow::setUp() {
+    // The matcher holds the last event under its own lock, so it exists
+    // before its handler can be installed.
     // Both callbacks come from a delivery thread; the posts die with the window.
-    matcher_ = std::make_unique<Matcher>(
+    matcher_ = std::make_unique<engine::Matcher>(
         services_.keyboard,
         [this](std::string message) {
             QMetaObject::invokeMethod(
                 this,
                 [this, message = std::move(message)] {
-                    services_.prompts.notice(QString::fromStdString(message), QStringLiteral("SendKeys"));
+                    services_.prompts.notice(QString::fromStdString(message),
+                                             QLatin1StringView(keys::kSendKeysCaption));
                 },
                 Qt::QueuedConnection);
         },
@@ -64,64 +66,65 @@ void TForm2::FormCreate() {
     matcher_->Publish(store_->table().snapshot());
 
     hotkeyModel_ = new HotkeyListModel(store_->table(), this);
-    fileModel_ = new FileListModel(store_->filenames(), this);
+    fileModel_ = new FileListModel(store_->hotkeyFiles(), this);
     buildLayout();
     tray_ = new Tray(dialogs::ProgramIcon(), services_.trayAvailable, this);
-    connect(tray_, &Tray::Show1Clicked, this, &TForm2::Show1Click);
-    connect(tray_, &Tray::Close2Clicked, this, &TForm2::Close2Click);
-    connect(tray_, &Tray::doubleClicked, this, &TForm2::TrayIcon1DblClick);
+    connect(tray_, &Tray::showWindowClicked, this, &MainWindow::restoreFromTray);
+    connect(tray_, &Tray::closeClicked, this, &MainWindow::closeWindow);
+    connect(tray_, &Tray::doubleClicked, this, &MainWindow::restoreFromTray);
 
     connect(hotkeyModel_, &HotkeyListModel::checkClicked, this,
-            [this](int row, bool checked) { midinameClickCheck(static_cast<std::size_t>(row), checked); });
-    connect(midiname_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](int row, bool checked) { setHotkeyEnabled(static_cast<std::size_t>(row), checked); });
+    connect(hotkeyList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!syncingSelection_ && current.isValid()) {
-                    midinameClick(static_cast<std::size_t>(current.row()));
+                    showHotkey(static_cast<std::size_t>(current.row()));
                 }
             });
     // A click on the row that is already selected shows it again, as after a
     // restore from the tray has reset the info panel.
-    connect(midiname_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    connect(hotkeyList_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) {
-            midinameClick(static_cast<std::size_t>(index.row()));
+            showHotkey(static_cast<std::size_t>(index.row()));
         }
     });
     // Every load clears the file list's selection, so any pick of a row, the
     // current file's included, arrives here as a change of the current row.
-    connect(filenames_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(fileList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!syncingSelection_ && current.isValid()) {
-                    filenamesClick(static_cast<std::size_t>(current.row()));
+                    selectFile(static_cast<std::size_t>(current.row()));
                 }
             });
 
-    store_->device2() = services_.midi.DeviceNames();
+    store_->deviceNames() = services_.midi.DeviceNames();
     const midi::ShortMessageHandler handler = matcher_->handler();
-    store_->setHandleMidiData(handler);
+    store_->setMessageHandler(handler);
     services_.midi.SetOnShortMessage(handler);
-    store_->loadClick();
+    store_->Load();
 
-    Timer1_ = new QTimer(this);
-    Timer1_->setObjectName(QStringLiteral("Timer1"));
-    Timer1_->setInterval(kDeviceSyncMs);
-    connect(Timer1_, &QTimer::timeout, this, &TForm2::Timer1Timer);
-    Timer1_->start();
+    deviceSyncTimer_ = new QTimer(this);
+    deviceSyncTimer_->setObjectName(QStringLiteral("deviceSyncTimer"));
+    deviceSyncTimer_->setInterval(kDeviceSyncMs);
+    connect(deviceSyncTimer_, &QTimer::timeout, this, &MainWindow::syncDevices);
+    deviceSyncTimer_->start();
 }
 
-void TForm2::FormDestroy() {
-    StopDeliveries();
+void MainWindow::tearDown() {
+    stopDeliveries();
     matcher_->StopAll();
 }
 
-void TForm2::setWindows(TForm5* splash, dialogs::TForm1* properties, dialogs::TAboutBox* about) {
+void MainWindow::setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
+                            dialogs::AboutBox* about) {
     splash_ = splash;
-    properties_ = properties;
+    hotkeyDialog_ = hotkeyDialog;
     about_ = about;
 }
 
-void TForm2::StopDeliveries() {
-    if (Timer1_ != nullptr) {
-        Timer1_->stop();
+void MainWindow::stopDeliveries() {
+    if (deviceSyncTimer_ != nullptr) {
+        deviceSyncTimer_->stop();
     }
     services_.midi.SetOnShortMessage({});
     for (std::size_t i = 0; i < services_.midi.DeviceNames().size(); ++i) {
@@ -133,24 +136,24 @@ void TForm2::StopDeliveries() {
     }
 }
 
-std::optional<std::size_t> TForm2::selectedHotkey() const {
-    const QModelIndex current = midiname_->selectionModel()->currentIndex();
-    if (!current.isValid() || !midiname_->selectionModel()->isSelected(current)) {
+std::optional<std::size_t> MainWindow::selectedHotkey() const {
+    const QModelIndex current = hotkeyList_->selectionModel()->currentIndex();
+    if (!current.isValid() || !hotkeyList_->selectionModel()->isSelected(current)) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(current.row());
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A spontaneous show is the window manager's restore of a minimized
-    // window; FormShow belongs to the change from hidden to shown.
+    // window; onShown belongs to the change from hidden to shown.
     if (!event->spontaneous()) {
-        FormShow();
+        onShown();
     }
 }
 
-void TForm2::FormShow() {
+void MainWindow::onShown() {
     resetInfoLabels();
     setEnabled(false);
     lower();
@@ -158,13 +161,13 @@ void TForm2::FormShow() {
         splash_->show();
         splash_->raise();
     }
-    mdeviceClick();
+    connectEnabledDevices();
 }
 
-void TForm2::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        FormActivate();
+        onActivated();
     }
     // Enabled again (the splash window or a dialog closed, a restore from the
     // tray): the window comes to the front, also where no window manager
@@ -174,15 +177,16 @@ void TForm2::changeEvent(QEvent* event) {
     }
 }
 
-void TForm2::FormActivate() {
-    for (const char* name : {"add", "sBitBtn1", "sBitBtn2", "sBitBtn3", "sBitBtn4", "sBitBtn6", "sBitBtn7"}) {
+void MainWindow::onActivated() {
+    for (const char* name : {"newHotkeyButton", "editHotkeyButton", "newFileButton", "deleteFileButton",
+                             "closeButton", "deleteHotkeyButton", "spareButton"}) {
         if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name))) {
             button->setEnabled(true);
         }
     }
 }
 
-void TForm2::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     QMainWindow::closeEvent(event);
     // A quit that arrives while the window is already closing (a signal, a
@@ -191,55 +195,56 @@ void TForm2::closeEvent(QCloseEvent* event) {
         return;
     }
     closing_ = true;
-    FormClose();
+    onClosing();
     Q_EMIT closed();
 }
 
-void TForm2::FormClose() {
+void MainWindow::onClosing() {
     try {
-        store_->saveClick();
+        store_->Save();
     } catch (const Error& e) {
         services_.prompts.error(QString::fromStdString(e.what()));
     }
     // Nothing stays pressed once the program has gone.
     matcher_->StopAll();
     tray_->hide();
-    for (QWidget* window : {static_cast<QWidget*>(splash_.data()), static_cast<QWidget*>(properties_.data()),
-                            static_cast<QWidget*>(about_.data())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(splash_.data()), static_cast<QWidget*>(hotkeyDialog_.data()),
+          static_cast<QWidget*>(about_.data())}) {
         if (window != nullptr) {
             window->hide();
         }
     }
 }
 
-void TForm2::Timer1Timer() {
+void MainWindow::syncDevices() {
     // The store reports a device that keeps failing only once.
     try {
-        store_->syncDevices();
+        store_->SyncDevices();
     } catch (const Error& e) {
         reportMidiError(e.what());
     }
 }
 
-void TForm2::mdeviceClick() {
+void MainWindow::connectEnabledDevices() {
     try {
-        store_->mdeviceClick();
+        store_->ConnectEnabledDevices();
     } catch (const Error& e) {
         reportMidiError(e.what());
     }
 }
 
-void TForm2::reportMidiError(const std::string& text) {
+void MainWindow::reportMidiError(const std::string& text) {
     services_.prompts.notice(QString::fromStdString(text));
 }
 
-void TForm2::showIncoming() {
+void MainWindow::showIncoming() {
     incomingPanel_->setText(QString::fromStdString(matcher_->TakeIncomingText()));
 }
 
-void TForm2::showFiringState(bool enabled) {
-    sBitBtn5_->setVisible(enabled);
-    sBitBtn8_->setVisible(!enabled);
+void MainWindow::showFiringState(bool enabled) {
+    disableButton_->setVisible(enabled);
+    enableButton_->setVisible(!enabled);
     devicePanel_->setText(enabled ? QStringLiteral("Midi device: enabled")
                                   : QStringLiteral("Midi device: disabled"));
     QPalette palette = devicePanel_->parentWidget()->palette();
@@ -249,19 +254,19 @@ void TForm2::showFiringState(bool enabled) {
     devicePanel_->setPalette(palette);
 }
 
-void TForm2::sBitBtn5Click() {
-    matcher_->SetActionsEnabled(false);
+void MainWindow::disableFiring() {
+    matcher_->SetFiringEnabled(false);
     // A disabled program must not keep typing: the repeat stops, held keys go up.
     matcher_->StopAll();
     showFiringState(false);
 }
 
-void TForm2::sBitBtn8Click() {
-    matcher_->SetActionsEnabled(true);
+void MainWindow::enableFiring() {
+    matcher_->SetFiringEnabled(true);
     showFiringState(true);
 }
 
-void TForm2::sBitBtn9Click() {
+void MainWindow::minimizeToTray() {
     if (!tray_->available()) {
         // Without a tray the icon could never bring the window back.
         showMinimized();
@@ -271,7 +276,9 @@ void TForm2::sBitBtn9Click() {
     tray_->show();
 }
 
-void TForm2::restoreFromTray() {
+// On Linux a hidden window has no taskbar entry and a shown one has, so the
+// restore leaves the taskbar entry to the window manager.
+void MainWindow::restoreFromTray() {
     show();
     if (isMinimized()) {
         showNormal();
@@ -280,17 +287,7 @@ void TForm2::restoreFromTray() {
     setEnabled(true);
 }
 
-// On Linux a hidden window has no taskbar entry and a shown one has, so both
-// restores leave the taskbar entry to the window manager.
-void TForm2::Show1Click() {
-    restoreFromTray();
-}
-
-void TForm2::TrayIcon1DblClick() {
-    restoreFromTray();
-}
-
-void TForm2::bringToFront() {
+void MainWindow::bringToFront() {
     if (isHidden()) {
         restoreFromTray();
     } else if (isMinimized()) {
@@ -300,7 +297,7 @@ void TForm2::bringToFront() {
     activateWindow();
 }
 
-void TForm2::About1Click() {
+void MainWindow::showAbout() {
     if (about_) {
         about_->show();
         about_->raise();
@@ -308,10 +305,10 @@ void TForm2::About1Click() {
     }
 }
 
-void TForm2::resetInfoLabels() {
-    sLabelFX4_->setText(QStringLiteral("Name: ..."));
-    sLabelFX5_->setText(QStringLiteral("Midi event: ..."));
-    sLabelFX6_->setText(QStringLiteral("Outgoing action: ..."));
+void MainWindow::resetInfoLabels() {
+    nameLabel_->setText(QStringLiteral("Name: ..."));
+    eventLabel_->setText(QStringLiteral("Midi event: ..."));
+    actionLabel_->setText(QStringLiteral("Outgoing action: ..."));
 }
 
 } // namespace tonvarra::app

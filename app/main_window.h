@@ -1,12 +1,12 @@
 #pragma once
 
-// TForm2: the main window, with the hotkey files, the hotkeys of the current
+// MainWindow: the main window, with the hotkey files, the hotkeys of the current
 // file, the info panel, the toolbar, the status bar and the tray icon. It owns
 // the settings state (HotkeyStore) and the matcher, and connects the controls
 // to them; the logic itself lives in the core.
 
-#include "app/matcher.h"
-#include "store/file_commands.h"
+#include "engine/file_commands.h"
+#include "engine/matcher.h"
 #include "store/hotkey_store.h"
 
 #include <QMainWindow>
@@ -23,9 +23,10 @@ class QTimer;
 class QToolButton;
 
 namespace tonvarra::dialogs {
+class AboutBox;
+class HotkeyDialog;
 class Prompts;
-class TAboutBox;
-class TForm1;
+enum class DialogMode;
 } // namespace tonvarra::dialogs
 namespace tonvarra::keys {
 class KeyboardPort;
@@ -38,10 +39,10 @@ namespace tonvarra::app {
 
 class FileListModel;
 class HotkeyListModel;
-class TForm5;
+class SplashWindow;
 class Tray;
 
-class TForm2 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     struct Services {
@@ -53,58 +54,53 @@ public:
         std::function<bool()> trayAvailable;
     };
 
-    // Runs FormCreate: the matcher, the device names, the handler, the first load.
-    explicit TForm2(Services services);
-    // Runs FormDestroy.
-    ~TForm2() override;
+    // The matcher, the device names, the handler, the first load.
+    explicit MainWindow(Services services);
+    // Ends every delivery and lets go of every key.
+    ~MainWindow() override;
 
     // The windows created after this one, which its commands show.
-    void setWindows(TForm5* splash, dialogs::TForm1* properties, dialogs::TAboutBox* about);
+    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog, dialogs::AboutBox* about);
 
     [[nodiscard]] store::HotkeyStore& store() { return *store_; }
-    [[nodiscard]] Matcher& matcher() { return *matcher_; }
+    [[nodiscard]] engine::Matcher& matcher() { return *matcher_; }
     [[nodiscard]] Tray& tray() { return *tray_; }
-    // The selected row of the hotkey list `midiname`, if any.
+    // The selected row of the hotkey list, if any.
     [[nodiscard]] std::optional<std::size_t> selectedHotkey() const;
 
     // Empties the handler slot and closes every device, so that no delivery
     // reaches what the windows are about to free.
-    void StopDeliveries();
+    void stopDeliveries();
     // A second start of the program asked for this window.
     void bringToFront();
 
-    // The handlers. Menu items run the button handlers directly, so they work
-    // while a button is disabled or hidden.
-    void FormShow();
-    void FormActivate();
-    void FormClose();
-    void Timer1Timer();
-    void mdeviceClick();
-    void sBitBtn5Click();
-    void sBitBtn8Click();
-    void Stopall1Click() { sBitBtn5Click(); }
-    void sBitBtn9Click();
-    void Minimizetotray1Click() { sBitBtn9Click(); }
-    void Show1Click();
-    void TrayIcon1DblClick();
-    void Close1Click() { close(); }
-    void Close2Click() { close(); }
-    void sBitBtn4Click() { close(); }
-    void About1Click();
+    // The commands. Menu items run the same commands as the buttons, so they
+    // work while a button is disabled or hidden.
+    void onShown();
+    void onActivated();
+    void onClosing();
+    // The device sync timer's tick: opens the enabled devices, closes the others.
+    void syncDevices();
+    void connectEnabledDevices();
+    void disableFiring();
+    void enableFiring();
+    void minimizeToTray();
+    // The tray's "Show window" and double click.
+    void restoreFromTray();
+    void closeWindow() { close(); }
+    void showAbout();
 
-    void sBitBtn2Click();
-    void sBitBtn3Click();
-    void addClick();
-    void sBitBtn6Click();
-    void sBitBtn1Click();
-    void Createnewfile1Click() { sBitBtn2Click(); }
-    void Deletefile1Click() { sBitBtn3Click(); }
-    void NewHotkey1Click() { addClick(); }
-    void DeleteHotkey1Click() { sBitBtn6Click(); }
-    void Edithotkey1Click() { sBitBtn1Click(); }
-    void filenamesClick(std::size_t row);
-    void midinameClick(std::size_t row);
-    void midinameClickCheck(std::size_t row, bool checked);
+    void newFile();
+    void deleteFile();
+    void newHotkey();
+    void deleteHotkey();
+    void editHotkey();
+    // A pick in the file list: that file becomes the current one.
+    void selectFile(std::size_t row);
+    // A pick in the hotkey list: the info panel shows that hotkey.
+    void showHotkey(std::size_t row);
+    // A click on a hotkey's check box.
+    void setHotkeyEnabled(std::size_t row, bool checked);
 
 Q_SIGNALS:
     // The window has closed (after its save); the program ends.
@@ -116,40 +112,39 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void FormCreate();
-    void FormDestroy();
+    void setUp();
+    void tearDown();
     void buildLayout();
     void buildMenus();
-    void report(const store::CommandResult& result);
+    void report(const engine::CommandResult& result);
     void reportMidiError(const std::string& text);
     void showIncoming();
     void showFiringState(bool enabled);
     void resetInfoLabels();
     void clearSelections();
-    void restoreFromTray();
-    void openPropertiesDialog(const QString& mode);
+    void openHotkeyDialog(dialogs::DialogMode mode);
 
     Services services_;
-    std::unique_ptr<Matcher> matcher_;
+    std::unique_ptr<engine::Matcher> matcher_;
     std::unique_ptr<store::HotkeyStore> store_;
 
-    QPointer<TForm5> splash_;
-    QPointer<dialogs::TForm1> properties_;
-    QPointer<dialogs::TAboutBox> about_;
+    QPointer<SplashWindow> splash_;
+    QPointer<dialogs::HotkeyDialog> hotkeyDialog_;
+    QPointer<dialogs::AboutBox> about_;
 
     Tray* tray_ = nullptr;
-    QTimer* Timer1_ = nullptr;
+    QTimer* deviceSyncTimer_ = nullptr;
     HotkeyListModel* hotkeyModel_ = nullptr;
     FileListModel* fileModel_ = nullptr;
-    QListView* filenames_ = nullptr;
-    QListView* midiname_ = nullptr;
-    QLabel* sLabelFX4_ = nullptr;
-    QLabel* sLabelFX5_ = nullptr;
-    QLabel* sLabelFX6_ = nullptr;
+    QListView* fileList_ = nullptr;
+    QListView* hotkeyList_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QLabel* eventLabel_ = nullptr;
+    QLabel* actionLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
-    QToolButton* sBitBtn5_ = nullptr;
-    QToolButton* sBitBtn8_ = nullptr;
+    QToolButton* disableButton_ = nullptr;
+    QToolButton* enableButton_ = nullptr;
 
     bool syncingSelection_ = false;
     bool closing_ = false;

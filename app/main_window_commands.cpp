@@ -1,41 +1,41 @@
 // The file and hotkey commands of the main window: the prompts and the lists'
-// selection here, the work in store/file_commands.
+// selection here, the work in engine/file_commands.
 
 #include "app/main_window.h"
 
+#include "dialogs/hotkey_dialog.h"
 #include "dialogs/prompts.h"
-#include "dialogs/properties_dialog.h"
 
 #include <QLabel>
 #include <QListView>
 
 namespace tonvarra::app {
 
-void TForm2::report(const store::CommandResult& result) {
+void MainWindow::report(const engine::CommandResult& result) {
     switch (result.kind) {
-    case store::CommandResult::Kind::Done:
+    case engine::CommandResult::Kind::Done:
         break;
-    case store::CommandResult::Kind::Message:
+    case engine::CommandResult::Kind::Message:
         services_.prompts.message(QString::fromStdString(result.text));
         break;
-    case store::CommandResult::Kind::Error:
+    case engine::CommandResult::Kind::Error:
         services_.prompts.error(QString::fromStdString(result.text));
         break;
     }
 }
 
-void TForm2::clearSelections() {
+void MainWindow::clearSelections() {
     syncingSelection_ = true;
-    for (QListView* list : {filenames_, midiname_}) {
+    for (QListView* list : {fileList_, hotkeyList_}) {
         list->selectionModel()->clear();
     }
     syncingSelection_ = false;
-    store_->filenames().select(std::nullopt);
+    store_->hotkeyFiles().select(std::nullopt);
 }
 
-void TForm2::sBitBtn2Click() {
-    const QString initial = QString::fromUtf8(store::kDefaultFileName.data(),
-                                              static_cast<qsizetype>(store::kDefaultFileName.size()));
+void MainWindow::newFile() {
+    const QString initial = QString::fromUtf8(engine::kDefaultFileName.data(),
+                                              static_cast<qsizetype>(engine::kDefaultFileName.size()));
     // Cancel goes on with the initial text.
     const QString name =
         services_.prompts
@@ -46,16 +46,16 @@ void TForm2::sBitBtn2Click() {
     if (closing_) {
         return;
     }
-    const store::CommandResult result = store::CreateHotkeyFile(*store_, name.toStdString());
+    const engine::CommandResult result = engine::CreateHotkeyFile(*store_, name.toStdString());
     if (result.ok()) {
         clearSelections();
     }
     report(result);
 }
 
-void TForm2::sBitBtn3Click() {
-    const store::CommandResult result =
-        store::DeleteTickedHotkeyFiles(*store_, [this](const std::string& name) {
+void MainWindow::deleteFile() {
+    const engine::CommandResult result =
+        engine::DeleteTickedHotkeyFiles(*store_, [this](const std::string& name) {
             return services_.prompts.question(QStringLiteral("Question"),
                                               QStringLiteral("Are you sure to delete ") +
                                                   QString::fromStdString(name) + QStringLiteral(" ?"));
@@ -63,73 +63,73 @@ void TForm2::sBitBtn3Click() {
     report(result);
 }
 
-void TForm2::filenamesClick(std::size_t row) {
-    if (row >= store_->filenames().size()) {
+void MainWindow::selectFile(std::size_t row) {
+    if (row >= store_->hotkeyFiles().size()) {
         return;
     }
-    store_->filenames().select(row);
-    store::SelectHotkeyFile(*store_, row);
+    store_->hotkeyFiles().select(row);
+    engine::SelectHotkeyFile(*store_, row);
     clearSelections();
 }
 
-void TForm2::midinameClick(std::size_t row) {
+void MainWindow::showHotkey(std::size_t row) {
     if (row >= store_->table().size()) {
         return;
     }
     const store::HotkeyEntry& entry = store_->table().row(row);
-    sLabelFX4_->setText(QStringLiteral("Name: ") + QString::fromStdString(entry.midiname));
-    sLabelFX5_->setText(QStringLiteral("Midi event: ") + QString::fromStdString(entry.data));
-    sLabelFX6_->setText(QStringLiteral("Outgoing action: ") + QString::fromStdString(entry.outgoing));
+    nameLabel_->setText(QStringLiteral("Name: ") + QString::fromStdString(entry.name));
+    eventLabel_->setText(QStringLiteral("Midi event: ") + QString::fromStdString(entry.event));
+    actionLabel_->setText(QStringLiteral("Outgoing action: ") + QString::fromStdString(entry.keys));
 }
 
-void TForm2::midinameClickCheck(std::size_t row, bool checked) {
+void MainWindow::setHotkeyEnabled(std::size_t row, bool checked) {
     if (row >= store_->table().size()) {
         return;
     }
     // The clicked row becomes the selected one, as a click on its name would.
-    midiname_->setCurrentIndex(midiname_->model()->index(static_cast<int>(row), 0));
-    report(store::SetHotkeyEnabled(*store_, row, checked));
+    hotkeyList_->setCurrentIndex(hotkeyList_->model()->index(static_cast<int>(row), 0));
+    report(engine::SetHotkeyEnabled(*store_, row, checked));
 }
 
-void TForm2::openPropertiesDialog(const QString& mode) {
-    if (!properties_) {
+void MainWindow::openHotkeyDialog(dialogs::DialogMode mode) {
+    if (!hotkeyDialog_) {
         return;
     }
     // The dialog takes the handler slot, so the release that would end a hold
     // running now cannot arrive: the hold would go on typing into the dialog.
     matcher_->StopAll();
-    properties_->dialogmode = mode;
-    properties_->show();
-    properties_->raise();
-    properties_->activateWindow();
+    hotkeyDialog_->mode = mode;
+    hotkeyDialog_->show();
+    hotkeyDialog_->raise();
+    hotkeyDialog_->activateWindow();
     // The table must not change under the dialog; it enables this window when it closes.
     setEnabled(false);
 }
 
-void TForm2::addClick() {
-    openPropertiesDialog(QStringLiteral("add"));
+void MainWindow::newHotkey() {
+    openHotkeyDialog(dialogs::DialogMode::Add);
 }
 
-void TForm2::sBitBtn1Click() {
+void MainWindow::editHotkey() {
     const std::optional<std::size_t> row = selectedHotkey();
     if (!row) {
         services_.prompts.message(QStringLiteral("Please select a present first"));
         return;
     }
-    if (properties_) {
-        properties_->editindex = static_cast<int>(*row);
+    if (hotkeyDialog_) {
+        hotkeyDialog_->editRow = static_cast<int>(*row);
     }
-    openPropertiesDialog(QStringLiteral("edit"));
+    openHotkeyDialog(dialogs::DialogMode::Edit);
 }
 
-void TForm2::sBitBtn6Click() {
+void MainWindow::deleteHotkey() {
     const std::optional<std::size_t> row = selectedHotkey();
     if (!row) {
         return;
     }
-    const store::CommandResult result = store::DeleteHotkey(*store_, *row);
+    const engine::CommandResult result = engine::DeleteHotkey(*store_, *row);
     syncingSelection_ = true;
-    midiname_->selectionModel()->clear();
+    hotkeyList_->selectionModel()->clear();
     syncingSelection_ = false;
     report(result);
 }

@@ -58,8 +58,8 @@ QLabel* StatusPanel(QStatusBar* bar, const char* name, const QString& text, int 
 
 } // namespace
 
-void TForm2::buildLayout() {
-    setObjectName(QStringLiteral("Form2"));
+void MainWindow::buildLayout() {
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tonvarra v.1.3"));
     setWindowIcon(dialogs::ProgramIcon());
     resize(1056, 607);
@@ -73,7 +73,7 @@ void TForm2::buildLayout() {
     column->setSpacing(0);
 
     auto* bar = new QWidget(central);
-    bar->setObjectName(QStringLiteral("sPanel1"));
+    bar->setObjectName(QStringLiteral("toolbar"));
     bar->setFixedHeight(kToolbarHeight);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -81,17 +81,17 @@ void TForm2::buildLayout() {
     struct Button {
         const char* name;
         const char* tip;
-        void (TForm2::*handler)();
+        void (MainWindow::*handler)();
     };
-    // The left-hand group starts disabled; FormActivate enables it.
+    // The left-hand group starts disabled; onActivated enables it.
     const Button left[] = {
-        {"sBitBtn2", "New file", &TForm2::sBitBtn2Click},
-        {"sBitBtn3", "Delete file", &TForm2::sBitBtn3Click},
-        {"sBitBtn7", "", nullptr},
-        {"add", "New hotkey", &TForm2::addClick},
-        {"sBitBtn6", "Delete hotkey", &TForm2::sBitBtn6Click},
-        {"sBitBtn1", "Edit hotkey", &TForm2::sBitBtn1Click},
-        {"sBitBtn4", "Close", &TForm2::sBitBtn4Click},
+        {"newFileButton", "New file", &MainWindow::newFile},
+        {"deleteFileButton", "Delete file", &MainWindow::deleteFile},
+        {"spareButton", "", nullptr},
+        {"newHotkeyButton", "New hotkey", &MainWindow::newHotkey},
+        {"deleteHotkeyButton", "Delete hotkey", &MainWindow::deleteHotkey},
+        {"editHotkeyButton", "Edit hotkey", &MainWindow::editHotkey},
+        {"closeButton", "Close", &MainWindow::closeWindow},
     };
     for (const Button& b : left) {
         QToolButton* button = AddToolButton(bar, row, b.name, QString::fromLatin1(b.tip));
@@ -101,33 +101,33 @@ void TForm2::buildLayout() {
         }
     }
     row->addStretch(1);
-    QToolButton* tray = AddToolButton(bar, row, "sBitBtn9", QStringLiteral("Minimize to tray"));
-    connect(tray, &QToolButton::clicked, this, &TForm2::sBitBtn9Click);
-    sBitBtn5_ = AddToolButton(bar, row, "sBitBtn5", QStringLiteral("Disable hotkeys"));
-    connect(sBitBtn5_, &QToolButton::clicked, this, &TForm2::sBitBtn5Click);
-    sBitBtn8_ = AddToolButton(bar, row, "sBitBtn8", QStringLiteral("Enable hotkeys"));
-    connect(sBitBtn8_, &QToolButton::clicked, this, &TForm2::sBitBtn8Click);
-    sBitBtn8_->hide();
+    QToolButton* tray = AddToolButton(bar, row, "minimizeToTrayButton", QStringLiteral("Minimize to tray"));
+    connect(tray, &QToolButton::clicked, this, &MainWindow::minimizeToTray);
+    disableButton_ = AddToolButton(bar, row, "disableButton", QStringLiteral("Disable hotkeys"));
+    connect(disableButton_, &QToolButton::clicked, this, &MainWindow::disableFiring);
+    enableButton_ = AddToolButton(bar, row, "enableButton", QStringLiteral("Enable hotkeys"));
+    connect(enableButton_, &QToolButton::clicked, this, &MainWindow::enableFiring);
+    enableButton_->hide();
     column->addWidget(bar);
 
-    filenames_ = new QListView;
-    filenames_->setObjectName(QStringLiteral("filenames"));
-    filenames_->setModel(fileModel_);
-    filenames_->setSelectionMode(QAbstractItemView::SingleSelection);
-    filenames_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    midiname_ = new QListView;
-    midiname_->setObjectName(QStringLiteral("midiname"));
-    midiname_->setModel(hotkeyModel_);
-    midiname_->setSelectionMode(QAbstractItemView::SingleSelection);
-    midiname_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList_ = new QListView;
+    fileList_->setObjectName(QStringLiteral("fileList"));
+    fileList_->setModel(fileModel_);
+    fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    hotkeyList_ = new QListView;
+    hotkeyList_->setObjectName(QStringLiteral("hotkeyList"));
+    hotkeyList_->setModel(hotkeyModel_);
+    hotkeyList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    hotkeyList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* info = new QWidget;
-    info->setObjectName(QStringLiteral("sPanel3"));
+    info->setObjectName(QStringLiteral("infoPanel"));
     auto* infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(6, 2, 6, 2);
     infoColumn->addWidget(new QLabel(QStringLiteral("Info:"), info));
-    for (auto [label, name] : {std::pair{&sLabelFX4_, "sLabelFX4"}, std::pair{&sLabelFX5_, "sLabelFX5"},
-                               std::pair{&sLabelFX6_, "sLabelFX6"}}) {
+    for (auto [label, name] : {std::pair{&nameLabel_, "nameLabel"}, std::pair{&eventLabel_, "eventLabel"},
+                               std::pair{&actionLabel_, "actionLabel"}}) {
         *label = new QLabel(info);
         (*label)->setObjectName(QString::fromLatin1(name));
         (*label)->setWordWrap(true);
@@ -138,9 +138,9 @@ void TForm2::buildLayout() {
     resetInfoLabels();
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);
-    splitter->setObjectName(QStringLiteral("sSplitter1"));
-    splitter->addWidget(HeadedList(QStringLiteral("File:"), filenames_));
-    splitter->addWidget(HeadedList(QStringLiteral("Present:"), midiname_));
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->addWidget(HeadedList(QStringLiteral("File:"), fileList_));
+    splitter->addWidget(HeadedList(QStringLiteral("Present:"), hotkeyList_));
     splitter->addWidget(info);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({kFilePanelWidth, 1056 - kFilePanelWidth - kInfoPanelWidth, kInfoPanelWidth});
@@ -148,7 +148,7 @@ void TForm2::buildLayout() {
     setCentralWidget(central);
 
     QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("sStatusBar1"));
+    status->setObjectName(QStringLiteral("statusBar"));
     status->setFixedHeight(kStatusBarHeight);
     status->setSizeGripEnabled(false);
     incomingPanel_ = StatusPanel(status, "incomingPanel", QStringLiteral("Incoming:"), 0);
@@ -158,11 +158,11 @@ void TForm2::buildLayout() {
     buildMenus();
 }
 
-void TForm2::buildMenus() {
+void MainWindow::buildMenus() {
     struct Item {
         const char* name; // nullptr: a separator
         const char* caption;
-        void (TForm2::*handler)();
+        void (MainWindow::*handler)();
     };
     const auto addMenu = [this](const char* name, const char* title, std::initializer_list<Item> items) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(title));
@@ -179,21 +179,22 @@ void TForm2::buildMenus() {
             }
         }
     };
-    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    addMenu("File1", "File",
-            {{"Createnewfile1", "New file", &TForm2::Createnewfile1Click},
-             {"Deletefile1", "Delete file", &TForm2::Deletefile1Click},
-             {"Minimizetotray1", "Minimize to tray", &TForm2::Minimizetotray1Click},
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    addMenu("fileMenu", "File",
+            {{"newFileAction", "New file", &MainWindow::newFile},
+             {"deleteFileAction", "Delete file", &MainWindow::deleteFile},
+             {"minimizeToTrayAction", "Minimize to tray", &MainWindow::minimizeToTray},
              {nullptr, nullptr, nullptr},
-             {"Close1", "Close", &TForm2::Close1Click}});
-    addMenu("Hotkey1", "Hotkey",
-            {{"NewHotkey1", "New hotkey", &TForm2::NewHotkey1Click},
-             {"DeleteHotkey1", "Delete hotkey", &TForm2::DeleteHotkey1Click},
-             {"Edithotkey1", "Edit hotkey", &TForm2::Edithotkey1Click},
+             {"closeAction", "Close", &MainWindow::closeWindow}});
+    addMenu("hotkeyMenu", "Hotkey",
+            {{"newHotkeyAction", "New hotkey", &MainWindow::newHotkey},
+             {"deleteHotkeyAction", "Delete hotkey", &MainWindow::deleteHotkey},
+             {"editHotkeyAction", "Edit hotkey", &MainWindow::editHotkey},
              {nullptr, nullptr, nullptr},
-             {"Newhotkeywizard1", "New hotkey (wizard)", nullptr}});
-    addMenu("Tools1", "Tools", {{"Stopall1", "Stop all", &TForm2::Stopall1Click}});
-    addMenu("Help1", "Help", {{"About1", "About", &TForm2::About1Click}, {"Help2", "Help", nullptr}});
+             {"newHotkeyWizardAction", "New hotkey (wizard)", nullptr}});
+    addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
+    addMenu("helpMenu", "Help",
+            {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", nullptr}});
 }
 
 } // namespace tonvarra::app

@@ -22,17 +22,17 @@ QTimer* MakeTimer(QWidget* owner, const char* name, int interval) {
 
 } // namespace
 
-TForm5::TForm5(QWidget* mainWindow)
+SplashWindow::SplashWindow(QWidget* mainWindow)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
     , mainWindow_(mainWindow) {
-    setObjectName(QStringLiteral("Form5"));
+    setObjectName(QStringLiteral("splashWindow"));
     setWindowTitle(QStringLiteral("startup"));
     setFixedSize(335, 244);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
     auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setObjectName(QStringLiteral("splashPicture"));
     picture->setAlignment(Qt::AlignCenter);
     picture->setPixmap(
         dialogs::SplashPicture().scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -40,46 +40,42 @@ TForm5::TForm5(QWidget* mainWindow)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(picture);
 
-    Timer1_ = MakeTimer(this, "Timer1", 4000);
-    Timer3_ = MakeTimer(this, "Timer3", 2800);
-    fadetimer_ = MakeTimer(this, "fadetimer", 5);
-    connect(Timer1_, &QTimer::timeout, this, &TForm5::Timer1Timer);
-    connect(Timer3_, &QTimer::timeout, this, &TForm5::Timer3Timer);
-    connect(fadetimer_, &QTimer::timeout, this, &TForm5::Timer2Timer);
-    Timer1_->start();
-    Timer3_->start();
-    fadetimer_->start();
+    mainWindowTimer_ = MakeTimer(this, "mainWindowTimer", 4000);
+    fadeOutTimer_ = MakeTimer(this, "fadeOutTimer", 2800);
+    fadeTimer_ = MakeTimer(this, "fadeTimer", 5);
+    connect(mainWindowTimer_, &QTimer::timeout, this, &SplashWindow::showMainWindow);
+    connect(fadeOutTimer_, &QTimer::timeout, this, &SplashWindow::startFadeOut);
+    connect(fadeTimer_, &QTimer::timeout, this, &SplashWindow::fadeStep);
+    mainWindowTimer_->start();
+    fadeOutTimer_->start();
+    fadeTimer_->start();
 }
 
-void TForm5::StartFadeOut() {
-    alphaBlend_ = true;
+void SplashWindow::startFadeOut() {
+    blending_ = true;
     alpha_ = 255;
     setWindowOpacity(1.0);
-    FadeOut_ = 1;
-    fadetimer_->start();
+    fadingOut_ = true;
+    fadeTimer_->start();
 }
 
-void TForm5::Timer1Timer() {
+void SplashWindow::showMainWindow() {
     hide();
     if (mainWindow_) {
         mainWindow_->show();
         mainWindow_->raise();
         mainWindow_->setEnabled(true);
     }
-    StartFadeOut();
+    startFadeOut();
 }
 
-void TForm5::Timer3Timer() {
-    StartFadeOut();
-}
-
-void TForm5::Timer2Timer() {
-    if (FadeOut_ == 0) {
-        fadetimer_->stop();
+void SplashWindow::fadeStep() {
+    if (!fadingOut_) {
+        fadeTimer_->stop();
         return;
     }
     if (alpha_ == 0) {
-        fadetimer_->stop();
+        fadeTimer_->stop();
         close();
         return;
     }
@@ -87,26 +83,26 @@ void TForm5::Timer2Timer() {
     setWindowOpacity(alpha_ / 255.0);
 }
 
-// FormCloseQuery: a close before the fade-out fades the window out first.
-void TForm5::closeEvent(QCloseEvent* event) {
-    if (FadeOut_ == 0) {
-        StartFadeOut();
+// A close before the fade-out fades the window out first.
+void SplashWindow::closeEvent(QCloseEvent* event) {
+    if (!fadingOut_) {
+        startFadeOut();
         event->ignore();
         return;
     }
     event->accept();
-    FormClose();
+    onClosing();
 }
 
-void TForm5::FormClose() {
-    Timer1_->stop();
-    Timer3_->stop();
+void SplashWindow::onClosing() {
+    mainWindowTimer_->stop();
+    fadeOutTimer_->stop();
     closedOnce_ = true;
     if (mainWindow_)
         mainWindow_->setEnabled(true);
 }
 
-void TForm5::setVisible(bool visible) {
+void SplashWindow::setVisible(bool visible) {
     if (visible && closedOnce_)
         return;
     QWidget::setVisible(visible);

@@ -11,18 +11,18 @@ Tray::Tray(const QIcon& icon, std::function<bool()> available, QObject* parent)
     , available_(std::move(available))
     , menu_(new QMenu)
     , icon_(new QSystemTrayIcon(icon, this)) {
-    menu_->setObjectName(QStringLiteral("PopupMenu1"));
+    menu_->setObjectName(QStringLiteral("trayMenu"));
     QAction* show = menu_->addAction(QStringLiteral("Show window"));
-    show->setObjectName(QStringLiteral("Show1"));
+    show->setObjectName(QStringLiteral("showWindowAction"));
     QAction* start = menu_->addAction(QStringLiteral("Start"));
-    start->setObjectName(QStringLiteral("Start1"));
+    start->setObjectName(QStringLiteral("startAction"));
     menu_->addSeparator();
     QAction* close = menu_->addAction(QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("Close2"));
-    connect(show, &QAction::triggered, this, &Tray::Show1Clicked);
-    connect(close, &QAction::triggered, this, &Tray::Close2Clicked);
+    close->setObjectName(QStringLiteral("trayCloseAction"));
+    connect(show, &QAction::triggered, this, &Tray::showWindowClicked);
+    connect(close, &QAction::triggered, this, &Tray::closeClicked);
 
-    icon_->setObjectName(QStringLiteral("TrayIcon1"));
+    icon_->setObjectName(QStringLiteral("trayIcon"));
     icon_->setToolTip(QStringLiteral("Tonvarra"));
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

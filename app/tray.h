@@ -1,6 +1,6 @@
 #pragma once
 
-// Tray: the tray icon TrayIcon1 with its pop-up menu ("Show window", "Start",
+// Tray: the tray icon with its pop-up menu ("Show window", "Start",
 // "Close") and the double click that restores the main window.
 
 #include <QObject>
@@ -27,8 +27,8 @@ public:
     [[nodiscard]] QMenu* menu() const { return menu_; }
 
 Q_SIGNALS:
-    void Show1Clicked();
-    void Close2Clicked();
+    void showWindowClicked();
+    void closeClicked();
     void doubleClicked();
 
 private:

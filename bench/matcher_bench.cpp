@@ -1,8 +1,8 @@
 // Matching cost by table size, and the in-process latency from the driver's
 // callback to the first key event at the keyboard port.
 
-#include "app/hotkey_index.h"
-#include "app/matcher.h"
+#include "engine/hotkey_index.h"
+#include "engine/matcher.h"
 #include "midi/midi_input.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
@@ -36,9 +36,9 @@ store::HotkeyTable::Snapshot Table(int n) {
         std::snprintf(data, sizeof data, "%02X, %02X, %s", 0x90 | (i / 128 % 16), i % 128,
                       velocities[i / 2048 % 5]);
         store::HotkeyEntry entry;
-        entry.data = std::string(data);
-        entry.outgoing = std::string("a");
-        entry.outgoingset = std::string("none");
+        entry.event = std::string(data);
+        entry.keys = std::string("a");
+        entry.action = std::string("none");
         entry.enabled = true;
         rows.push_back(entry);
     }
@@ -56,27 +56,27 @@ std::vector<Message> Messages() {
 }
 
 // The whole hand-off on the calling thread: the lock, the display text, the scan.
-void BM_HandleMidiData(benchmark::State& state) {
+void BM_OnMessage(benchmark::State& state) {
     test::RecordingKeyboard port;
-    app::Matcher matcher(
+    engine::Matcher matcher(
         port, [](std::string) {}, [] {});
     matcher.Publish(Table(static_cast<int>(state.range(0))));
     const auto messages = Messages();
     std::size_t i = 0;
     for (auto _ : state) {
         const Message& m = messages[i++ & (messages.size() - 1)];
-        matcher.HandleMidiData(0, m.status, m.key, m.velocity);
+        matcher.OnMessage(0, m.status, m.key, m.velocity);
         if ((i & 1023) == 0) {
             (void)matcher.TakeIncomingText(); // the GUI reads now and then
         }
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HandleMidiData)->Arg(10)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_OnMessage)->Arg(10)->Arg(1000)->Arg(10000);
 
 // The scan alone.
 void BM_Scan(benchmark::State& state) {
-    const app::HotkeyIndex index(*Table(static_cast<int>(state.range(0))));
+    const engine::HotkeyIndex index(*Table(static_cast<int>(state.range(0))));
     const auto messages = Messages();
     std::size_t i = 0;
     for (auto _ : state) {
@@ -93,10 +93,10 @@ std::atomic<Clock::rep> firstKeyAt{0};
 
 class TimingPort final : public test::RecordingKeyboard {
 public:
-    void KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override {
+    void Press(keys::Key key) override {
         Clock::rep expected = 0;
         firstKeyAt.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
-        RecordingKeyboard::KeyEvent(vk, scanCode, flags);
+        RecordingKeyboard::Press(key);
     }
 };
 
@@ -156,12 +156,12 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     TimingDriver& driver = *owned;
     midi::TMidiInput input(std::move(owned));
     TimingPort port;
-    app::Matcher matcher(
+    engine::Matcher matcher(
         port, [](std::string) {}, [] {});
     store::HotkeyEntry entry;
-    entry.data = std::string("90, 3C, 64");
-    entry.outgoing = std::string("a");
-    entry.outgoingset = std::string("keyn");
+    entry.event = std::string("90, 3C, 64");
+    entry.keys = std::string("a");
+    entry.action = std::string("keyn");
     entry.enabled = true;
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{entry}));
     input.SetOnShortMessage(matcher.handler());

@@ -1,7 +1,7 @@
 // The key repeat's period: the time between the ticks' first key events over
 // 10 s of holding, while another thread keeps a core busy.
 
-#include "app/matcher.h"
+#include "engine/matcher.h"
 #include "support/recording_keyboard.h"
 
 #include <benchmark/benchmark.h>
@@ -24,12 +24,11 @@ using Clock = std::chrono::steady_clock;
 class TickPort final : public test::RecordingKeyboard {
 public:
     TickPort() { ticks_.reserve(4096); }
-    void KeyEvent(keys::VirtualKey, std::uint8_t, std::uint32_t flags) override {
-        if ((flags & keys::kKeyUpFlag) == 0) {
-            std::lock_guard lock(lock_);
-            ticks_.push_back(Clock::now());
-        }
+    void Press(keys::Key) override {
+        std::lock_guard lock(lock_);
+        ticks_.push_back(Clock::now());
     }
+    void Release(keys::Key) override {}
     std::vector<Clock::time_point> Ticks() {
         std::lock_guard lock(lock_);
         return ticks_;
@@ -50,15 +49,15 @@ void BM_KeyRepeatPeriod(benchmark::State& state) {
         }
     });
     for (auto _ : state) {
-        app::Matcher matcher(
+        engine::Matcher matcher(
             port, [](std::string) {}, [] {});
         store::HotkeyEntry entry;
-        entry.data = std::string("90, 3C, 64");
-        entry.outgoing = std::string("a");
-        entry.outgoingset = std::string("keystroke");
+        entry.event = std::string("90, 3C, 64");
+        entry.keys = std::string("a");
+        entry.action = std::string("keystroke");
         entry.enabled = true;
         matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{entry}));
-        matcher.HandleMidiData(0, 0x90, 0x3C, 0x64);
+        matcher.OnMessage(0, 0x90, 0x3C, 0x64);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         matcher.StopAll();
     }

@@ -407,7 +407,7 @@ int Run(const Options& o) {
         }
     }
 
-    // The program: one keyn hotkey per letter, the source enabled.
+    // The program: one single-keystroke hotkey per letter, the source enabled.
     XKeyRecorder recorder(xvfb.DisplayName());
     ProgramWindows windows(xvfb.DisplayName());
     TonvarraProcess program(TonvarraProcess::Setup{TONVARRA_EXECUTABLE,

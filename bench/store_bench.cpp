@@ -1,5 +1,5 @@
-// Load and save of a hotkey file with 10,000 hotkeys, through loadClick and
-// saveClick over a temporary settings folder. Goal: each under 20 ms.
+// Load and save of a hotkey file with 10,000 hotkeys, through Load and
+// Save over a temporary settings folder. Goal: each under 20 ms.
 
 #include "midi/midi_in_driver.h"
 #include "midi/midi_input.h"
@@ -76,34 +76,34 @@ private:
     std::filesystem::path path_;
 };
 
-void BM_LoadClick10000(benchmark::State& state) {
+void BM_Load10000(benchmark::State& state) {
     Folder folder;
     midi::TMidiInput input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
     for (auto _ : state) {
-        store.loadClick();
+        store.Load();
         benchmark::DoNotOptimize(store.table().size());
     }
     if (store.table().size() != kHotkeys) {
         state.SkipWithError("the hotkey file did not load");
     }
 }
-BENCHMARK(BM_LoadClick10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10000)->Unit(benchmark::kMillisecond);
 
-void BM_SaveClick10000(benchmark::State& state) {
+void BM_Save10000(benchmark::State& state) {
     Folder folder;
     midi::TMidiInput input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
-    store.loadClick();
+    store.Load();
     if (store.table().size() != kHotkeys) {
         state.SkipWithError("the hotkey file did not load");
         return;
     }
     for (auto _ : state) {
-        store.saveClick(); // includes the flush to disk of the atomic replace
+        store.Save(); // includes the flush to disk of the atomic replace
     }
 }
-BENCHMARK(BM_SaveClick10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

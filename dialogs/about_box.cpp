@@ -12,25 +12,25 @@
 
 namespace tonvarra::dialogs {
 
-TAboutBox::TAboutBox(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent) {
-    setObjectName(QStringLiteral("AboutBox"));
+    setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setModal(false);
 
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("aboutPanel"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* programIcon = new QLabel(panel);
-    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon->setObjectName(QStringLiteral("programIcon"));
     programIcon->setFixedSize(57, 57);
     programIcon->setAlignment(Qt::AlignCenter);
     programIcon->setAttribute(Qt::WA_TranslucentBackground);
     programIcon->setPixmap(ProgramIcon().pixmap(57, 57));
     auto* productName = new QLabel(QStringLiteral("Product Name: Tonvarra"), panel);
-    productName->setObjectName(QStringLiteral("ProductName"));
+    productName->setObjectName(QStringLiteral("productName"));
     auto* version = new QLabel(QStringLiteral("Version: 1.3"), panel);
-    version->setObjectName(QStringLiteral("Version"));
+    version->setObjectName(QStringLiteral("version"));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(productName);
@@ -40,23 +40,19 @@ TAboutBox::TAboutBox(QWidget* parent)
     panelLayout->addWidget(programIcon, 0, Qt::AlignTop);
     panelLayout->addLayout(texts, 1);
 
-    OKButton_ = new QPushButton(QStringLiteral("OK"), this);
-    OKButton_->setObjectName(QStringLiteral("OKButton"));
-    OKButton_->setDefault(true);
-    connect(OKButton_, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    // Closing only hides the box, so it keeps its place for the next "About".
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
-    layout->addWidget(OKButton_, 0, Qt::AlignHCenter);
+    layout->addWidget(okButton, 0, Qt::AlignHCenter);
 
     setFixedSize(240, 176);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-}
-
-// Closing only hides the box (QDialog::accept), so it keeps its place for the next "About".
-void TAboutBox::OKButtonClick() {
-    accept();
 }
 
 } // namespace tonvarra::dialogs

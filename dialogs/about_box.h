@@ -2,21 +2,14 @@
 
 #include <QDialog>
 
-class QPushButton;
-
 namespace tonvarra::dialogs {
 
-// TAboutBox: the About box with the program's icon, name and version. It is not
+// AboutBox: the About box with the program's icon, name and version. It is not
 // modal; closing only hides it, so the next "About" shows the same box again.
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
-
-    void OKButtonClick();
-
-private:
-    QPushButton* OKButton_ = nullptr;
+    explicit AboutBox(QWidget* parent = nullptr);
 };
 
 } // namespace tonvarra::dialogs

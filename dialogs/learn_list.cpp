@@ -17,23 +17,23 @@ QString Hex2(std::uint8_t byte) {
 
 } // namespace
 
-QString LearnDisplayLine(std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) {
-    return QStringLiteral("Status: %1, Key: %2, Velocity: %3").arg(Hex2(Status), Hex2(Data1), Hex2(Data2));
+QString LearnDisplayLine(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    return QStringLiteral("Status: %1, Key: %2, Velocity: %3").arg(Hex2(status), Hex2(data1), Hex2(data2));
 }
 
-QString LearnEventText(std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) {
-    return QStringLiteral("%1, %2, %3").arg(Hex2(Status), Hex2(Data1), Hex2(Data2));
+QString LearnEventText(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    return QStringLiteral("%1, %2, %3").arg(Hex2(status), Hex2(data1), Hex2(data2));
 }
 
-LearnList::LearnList(std::mutex& lock, QListWidget* memlog, QObject* parent)
+LearnList::LearnList(std::mutex& lock, QListWidget* view, QObject* parent)
     : QObject(parent)
     , lock_(lock)
-    , memlog_(memlog) {
+    , view_(view) {
     waiting_.reserve(kMaxEntries);
 }
 
-void LearnList::add(std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) {
-    if (Status == kActiveSensing)
+void LearnList::add(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    if (status == kActiveSensing)
         return;
     bool post = false;
     {
@@ -41,7 +41,7 @@ void LearnList::add(std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2)
         // A flood that the GUI has not taken yet keeps only what the lists would keep.
         if (waiting_.size() == static_cast<std::size_t>(kMaxEntries))
             waiting_.erase(waiting_.begin());
-        waiting_.push_back({Status, Data1, Data2});
+        waiting_.push_back({status, data1, data2});
         post = !posted_;
         posted_ = true;
     }
@@ -67,14 +67,14 @@ void LearnList::takeWaiting() {
         lines.append(LearnDisplayLine(it->status, it->data1, it->data2));
         texts.append(LearnEventText(it->status, it->data1, it->data2));
     }
-    memlog_->setUpdatesEnabled(false);
-    memlog_->insertItems(0, lines);
-    memlogdata_ = texts + memlogdata_;
-    while (memlog_->count() > kMaxEntries)
-        delete memlog_->takeItem(memlog_->count() - 1);
-    if (memlogdata_.size() > kMaxEntries)
-        memlogdata_.erase(memlogdata_.begin() + kMaxEntries, memlogdata_.end());
-    memlog_->setUpdatesEnabled(true);
+    view_->setUpdatesEnabled(false);
+    view_->insertItems(0, lines);
+    eventTexts_ = texts + eventTexts_;
+    while (view_->count() > kMaxEntries)
+        delete view_->takeItem(view_->count() - 1);
+    if (eventTexts_.size() > kMaxEntries)
+        eventTexts_.erase(eventTexts_.begin() + kMaxEntries, eventTexts_.end());
+    view_->setUpdatesEnabled(true);
 }
 
 } // namespace tonvarra::dialogs

@@ -111,34 +111,34 @@ void DrawProgramIcon(QPainter& p) {
 }
 
 Drawing ToolbarDrawing(const QString& name) {
-    if (name == QLatin1String("sBitBtn2"))
+    if (name == QLatin1String("newFileButton"))
         return [](QPainter& p) {
             Sheet(p);
             Plus(p, kGood);
         };
-    if (name == QLatin1String("sBitBtn3"))
+    if (name == QLatin1String("deleteFileButton"))
         return [](QPainter& p) {
             Sheet(p);
             Cross(p);
         };
-    if (name == QLatin1String("sBitBtn7"))
+    if (name == QLatin1String("spareButton"))
         return [](QPainter& p) {
             Sheet(p);
             p.setPen(Pen(kInk, 3));
             for (int y : {28, 38, 48})
                 p.drawLine(QPointF(21, y), QPointF(45, y));
         };
-    if (name == QLatin1String("add"))
+    if (name == QLatin1String("newHotkeyButton"))
         return [](QPainter& p) {
             Pad(p);
             Plus(p, kGood);
         };
-    if (name == QLatin1String("sBitBtn6"))
+    if (name == QLatin1String("deleteHotkeyButton"))
         return [](QPainter& p) {
             Pad(p);
             Cross(p);
         };
-    if (name == QLatin1String("sBitBtn1"))
+    if (name == QLatin1String("editHotkeyButton"))
         return [](QPainter& p) {
             Pad(p);
             p.setPen(Pen(kInk, 2.5));
@@ -146,14 +146,14 @@ Drawing ToolbarDrawing(const QString& name) {
             p.drawPolygon(QPolygonF(
                 {QPointF(34, 58), QPointF(37, 47), QPointF(56, 28), QPointF(62, 34), QPointF(43, 53)}));
         };
-    if (name == QLatin1String("sBitBtn4"))
+    if (name == QLatin1String("closeButton"))
         return [](QPainter& p) {
             p.setPen(Pen(kBad, 6));
             p.setBrush(Qt::NoBrush);
             p.drawArc(QRectF(10, 12, 44, 44), 120 * 16, 300 * 16);
             p.drawLine(QPointF(32, 6), QPointF(32, 32));
         };
-    if (name == QLatin1String("sBitBtn9"))
+    if (name == QLatin1String("minimizeToTrayButton"))
         return [](QPainter& p) {
             p.setPen(Pen(kInk, 3));
             p.setBrush(kPaper);
@@ -162,13 +162,13 @@ Drawing ToolbarDrawing(const QString& name) {
             p.drawLine(QPointF(32, 6), QPointF(32, 34));
             p.drawPolyline(QPolygonF({QPointF(20, 24), QPointF(32, 36), QPointF(44, 24)}));
         };
-    if (name == QLatin1String("sBitBtn5"))
+    if (name == QLatin1String("disableButton"))
         return [](QPainter& p) {
             p.setPen(Pen(kInk, 3));
             p.setBrush(kBad);
             p.drawRoundedRect(QRectF(12, 12, 40, 40), 6, 6);
         };
-    if (name == QLatin1String("sBitBtn8"))
+    if (name == QLatin1String("enableButton"))
         return [](QPainter& p) {
             p.setPen(Pen(kInk, 3));
             p.setBrush(kGood);

@@ -1,7 +1,7 @@
 #pragma once
 
-// CheckList: names with a tick each and at most one selected row; the file list
-// `filenames` and the device selection `device`. GUI thread only.
+// CheckList: names with a tick each and at most one selected row; the list of
+// hotkey files and the device selection. GUI thread only.
 
 #include <cstddef>
 #include <functional>

@@ -40,7 +40,7 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
 HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi)
     : folder_(std::move(settingsFolder))
     , midi_(midi) {
-    device_.addListener([this](const TableChange&) {
+    deviceList_.addListener([this](const TableChange&) {
         if (!loading_) {
             deviceSelectionKnown_ = true;
         }
@@ -48,10 +48,10 @@ HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput&
 }
 
 bool HotkeyStore::deviceEnabled(std::size_t j) const {
-    return j < device_.size() && device_.ticked(j);
+    return j < deviceList_.size() && deviceList_.ticked(j);
 }
 
-void HotkeyStore::loadClick() {
+void HotkeyStore::Load() {
     // The table is published once, when its rows are final or the load ends,
     // so the matcher never sees it empty halfway through a load.
     HotkeyTable::Rows rows;
@@ -65,21 +65,21 @@ void HotkeyStore::loadClick() {
     loading_ = true;
     deviceSelectionKnown_ = false;
     tableFile_.reset();
-    filenames_.clear();
-    device_.clear();
+    hotkeyFiles_.clear();
+    deviceList_.clear();
     try {
         // A return ends the load early, as a failure does.
         [&] {
             std::error_code error;
-            filenames_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
+            hotkeyFiles_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
             std::vector<std::string_view> deviceLines;
             std::string devicesBytes;
             bool devicesRead = false;
-            if (filenames_.size() > 0) {
-                std::string name = currentfile_;
+            if (hotkeyFiles_.size() > 0) {
+                std::string name = currentFile_;
                 if (name.empty()) {
-                    filenames_.setTicked(0, true);
-                    name = filenames_.name(0);
+                    hotkeyFiles_.setTicked(0, true);
+                    name = hotkeyFiles_.name(0);
                 }
                 std::optional<std::string> bytes = ReadWholeFile(HotkeyFilePath(folder_, name), error);
                 if (bytes || error == std::errc::no_such_file_or_directory) {
@@ -92,7 +92,7 @@ void HotkeyStore::loadClick() {
                 }
                 rows = ParseHotkeyFile(*bytes);
                 for (HotkeyEntry& row : rows) {
-                    const std::optional<bool> enabled = ReadTruthValue(row.namechecked);
+                    const std::optional<bool> enabled = ReadTruthValue(row.enabledText);
                     if (!enabled) {
                         return; // this row and the rows after it stay unticked
                     }
@@ -105,10 +105,10 @@ void HotkeyStore::loadClick() {
             }
             publishTable();
 
-            device_.assign(device2_);
+            deviceList_.assign(deviceNames_);
             std::vector<std::string> stored;
-            stored.reserve(device2_.size());
-            for (const std::string& name : device2_) {
+            stored.reserve(deviceNames_.size());
+            for (const std::string& name : deviceNames_) {
                 stored.push_back(DeviceNameBytes(name));
             }
             // Every named device is ticked before any is opened, so one device that
@@ -118,7 +118,7 @@ void HotkeyStore::loadClick() {
             for (std::size_t line = deviceLines.size(); line-- > 0;) {
                 for (std::size_t j = stored.size(); j-- > 0;) {
                     if (stored[j] == deviceLines[line]) {
-                        device_.setTicked(j, true);
+                        deviceList_.setTicked(j, true);
                         anyTicked = true;
                     }
                 }
@@ -126,7 +126,7 @@ void HotkeyStore::loadClick() {
             deviceSelectionKnown_ = devicesRead;
             loading_ = false;
             if (anyTicked) {
-                mdeviceClick();
+                ConnectEnabledDevices();
             }
         }();
     } catch (...) {
@@ -136,14 +136,14 @@ void HotkeyStore::loadClick() {
     publishTable();
 }
 
-void HotkeyStore::saveClick() {
+void HotkeyStore::Save() {
     // Every file's bytes are made first, so a text that cannot be stored fails
     // the save before anything is written.
     std::vector<std::pair<std::filesystem::path, std::string>> writes;
     if (tableFile_) {
         std::optional<std::string> tableBytes;
-        for (std::size_t i = filenames_.size(); i-- > 0;) {
-            if (filenames_.ticked(i) && filenames_.name(i) == *tableFile_) {
+        for (std::size_t i = hotkeyFiles_.size(); i-- > 0;) {
+            if (hotkeyFiles_.ticked(i) && hotkeyFiles_.name(i) == *tableFile_) {
                 if (!tableBytes) {
                     tableBytes = FormatHotkeyFile(*table_.snapshot());
                 }
@@ -151,21 +151,21 @@ void HotkeyStore::saveClick() {
             }
         }
     }
-    // Without rows in `device` the load did not get as far as the device
+    // Without rows in `deviceList` the load did not get as far as the device
     // selection, and writing would lose devices.cfg and files.cfg. With an
     // empty file list the load did not read devices.cfg, so its unticked rows
     // are no selection of the user's and must not empty the file either.
-    if (device_.size() > 0) {
+    if (deviceList_.size() > 0) {
         if (deviceSelectionKnown_) {
             std::vector<std::string> enabled;
-            for (std::size_t i = device_.size(); i-- > 0;) {
-                if (device_.ticked(i)) {
-                    enabled.push_back(DeviceNameBytes(device_.name(i)));
+            for (std::size_t i = deviceList_.size(); i-- > 0;) {
+                if (deviceList_.ticked(i)) {
+                    enabled.push_back(DeviceNameBytes(deviceList_.name(i)));
                 }
             }
             writes.emplace_back(folder_ / "devices.cfg", FormatDeviceList(enabled));
         }
-        writes.emplace_back(folder_ / "files.cfg", FormatFileList(filenames_.names()));
+        writes.emplace_back(folder_ / "files.cfg", FormatFileList(hotkeyFiles_.names()));
     }
     for (const auto& [path, bytes] : writes) {
         WriteFileAtomically(path, bytes);
@@ -173,19 +173,19 @@ void HotkeyStore::saveClick() {
     // The ticked file could not be read at the load, so it is not overwritten;
     // hotkeys made since would be lost without a word, so the save says so.
     if (!tableFile_ && table_.size() > 0) {
-        for (std::size_t i = filenames_.size(); i-- > 0;) {
-            if (filenames_.ticked(i)) {
-                throw Error("The hotkey file \"" + filenames_.name(i) +
+        for (std::size_t i = hotkeyFiles_.size(); i-- > 0;) {
+            if (hotkeyFiles_.ticked(i)) {
+                throw Error("The hotkey file \"" + hotkeyFiles_.name(i) +
                             "\" could not be read, so it is not overwritten: the hotkeys are not saved.");
             }
         }
     }
 }
 
-void HotkeyStore::mdeviceClick() {
+void HotkeyStore::ConnectEnabledDevices() {
     std::exception_ptr first;
-    for (std::size_t i = device_.size(); i-- > 0;) {
-        if (device_.ticked(i)) {
+    for (std::size_t i = deviceList_.size(); i-- > 0;) {
+        if (deviceList_.ticked(i)) {
             try {
                 midi_.Open(static_cast<std::int32_t>(i));
             } catch (...) {
@@ -194,18 +194,18 @@ void HotkeyStore::mdeviceClick() {
                 }
             }
         }
-        midi_.SetOnShortMessage(handleMidiData_);
+        midi_.SetOnShortMessage(messageHandler_);
     }
     if (first) {
         std::rethrow_exception(first);
     }
 }
 
-void HotkeyStore::syncDevices() {
-    std::vector<std::string> failures(device_.size());
-    for (std::size_t i = device_.size(); i-- > 0;) {
+void HotkeyStore::SyncDevices() {
+    std::vector<std::string> failures(deviceList_.size());
+    for (std::size_t i = deviceList_.size(); i-- > 0;) {
         try {
-            if (device_.ticked(i)) {
+            if (deviceList_.ticked(i)) {
                 midi_.Open(static_cast<std::int32_t>(i));
             } else {
                 midi_.Close(static_cast<std::int32_t>(i));

@@ -20,8 +20,8 @@ const HotkeyEntry& HotkeyTable::row(std::size_t i) const {
 }
 
 void HotkeyTable::append(HotkeyEntry entry) {
-    if (ReadTruthValue(entry.namechecked) != entry.enabled) {
-        entry.namechecked = entry.enabled ? "-1" : "0";
+    if (ReadTruthValue(entry.enabledText) != entry.enabled) {
+        entry.enabledText = entry.enabled ? "-1" : "0";
     }
     entry.line.clear();
     Rows rows = *rows_;
@@ -32,10 +32,10 @@ void HotkeyTable::append(HotkeyEntry entry) {
 void HotkeyTable::replace(std::size_t i, const HotkeyEntry& texts) {
     Rows rows = *rows_;
     HotkeyEntry& target = rows.at(i);
-    target.midiname = texts.midiname;
-    target.data = texts.data;
-    target.outgoing = texts.outgoing;
-    target.outgoingset = texts.outgoingset;
+    target.name = texts.name;
+    target.event = texts.event;
+    target.keys = texts.keys;
+    target.action = texts.action;
     target.line.clear();
     publish(std::move(rows), {TableChange::Kind::Changed, i});
 }
@@ -53,7 +53,7 @@ void HotkeyTable::setEnabled(std::size_t i, bool enabled) {
     Rows rows = *rows_;
     HotkeyEntry& target = rows.at(i);
     target.enabled = enabled;
-    target.namechecked = enabled ? "-1" : "0";
+    target.enabledText = enabled ? "-1" : "0";
     target.line.clear();
     publish(std::move(rows), {TableChange::Kind::Changed, i});
 }

@@ -14,11 +14,11 @@ namespace tonvarra::store {
 
 // HotkeyEntry: one hotkey, one line of the hotkey file. Texts are UTF-8.
 struct HotkeyEntry {
-    std::string midiname;    // the name; its check box is the enabled mark
-    std::string data;        // the MIDI event, "90, 3C, 64" or with a velocity wildcard
-    std::string outgoing;    // the key sequence
-    std::string outgoingset; // the action kind: "keyn", "keystroke" or "keystroker"
-    std::string namechecked; // the stored face of the enabled mark ("-1", "0", or as read)
+    std::string name;        // its check box is the enabled mark
+    std::string event;       // the MIDI event, "90, 3C, 64" or with a velocity wildcard
+    std::string keys;        // the key sequence
+    std::string action;      // the action as stored (see store::ParseAction)
+    std::string enabledText; // the stored face of the enabled mark ("-1", "0", or as read)
     bool enabled = false;    // the check box face of the enabled mark
     // The Windows-1252 bytes of a loaded line that the file format cannot hold
     // (a separator missing, repeated or out of order), so that an unchanged row
@@ -48,7 +48,7 @@ public:
     // a new snapshot and then tells the listeners.
     [[nodiscard]] std::size_t size() const;
     [[nodiscard]] const HotkeyEntry& row(std::size_t i) const;
-    // Appends a row. Its mark is taken from `enabled`; `namechecked` is kept
+    // Appends a row. Its mark is taken from `enabled`; `enabledText` is kept
     // only when it reads as the same truth value, else it becomes "-1" or "0".
     void append(HotkeyEntry entry);
     // Replaces the texts of row i (name, event, action, kind); the mark stays.

@@ -14,7 +14,7 @@ constexpr std::size_t kSeparatorLength = 5;
 
 // The four texts of a line as Windows-1252 bytes, in file order, plus the enabled text.
 struct LineFields {
-    std::string_view name, data, outgoing, outgoingset, namechecked;
+    std::string_view name, event, keys, action, enabledText;
     friend bool operator==(const LineFields&, const LineFields&) = default;
 };
 
@@ -36,14 +36,14 @@ LineFields scanLine(std::string_view line) {
             f.name = line.substr(0, p);
             start = p + kSeparatorLength;
         } else if (here == kHotkeySeparators[1]) {
-            f.data = between(line, start, p);
+            f.event = between(line, start, p);
             start = p + kSeparatorLength;
         } else if (here == kHotkeySeparators[2]) {
-            f.outgoing = between(line, start, p);
+            f.keys = between(line, start, p);
             start = p + kSeparatorLength;
         } else if (here == kHotkeySeparators[3]) {
-            f.outgoingset = between(line, start, p);
-            f.namechecked = line.substr(p + kSeparatorLength);
+            f.action = between(line, start, p);
+            f.enabledText = line.substr(p + kSeparatorLength);
         }
     }
     return f;
@@ -51,13 +51,13 @@ LineFields scanLine(std::string_view line) {
 
 std::string joinLine(const LineFields& f) {
     std::string line;
-    line.reserve(f.name.size() + f.data.size() + f.outgoing.size() + f.outgoingset.size() +
-                 f.namechecked.size() + 4 * kSeparatorLength);
+    line.reserve(f.name.size() + f.event.size() + f.keys.size() + f.action.size() + f.enabledText.size() +
+                 4 * kSeparatorLength);
     line.append(f.name).append(kHotkeySeparators[0]);
-    line.append(f.data).append(kHotkeySeparators[1]);
-    line.append(f.outgoing).append(kHotkeySeparators[2]);
-    line.append(f.outgoingset).append(kHotkeySeparators[3]);
-    line.append(f.namechecked);
+    line.append(f.event).append(kHotkeySeparators[1]);
+    line.append(f.keys).append(kHotkeySeparators[2]);
+    line.append(f.action).append(kHotkeySeparators[3]);
+    line.append(f.enabledText);
     return line;
 }
 
@@ -68,7 +68,7 @@ bool holdsLineBreakOrNul(std::string_view text) {
 std::string encodeHotkeyText(const HotkeyEntry& row, std::string_view text) {
     std::optional<std::string> bytes = Utf8ToCp1252(text);
     if (!bytes) {
-        throw Error("The hotkey \"" + row.midiname +
+        throw Error("The hotkey \"" + row.name +
                     "\" holds a character that cannot be stored in a hotkey file.");
     }
     return std::move(*bytes);
@@ -115,14 +115,37 @@ std::optional<bool> ReadTruthValue(std::string_view text) {
     return digits.find_first_not_of('0') != std::string_view::npos;
 }
 
+Action ParseAction(std::string_view stored) {
+    for (const Action action : {Action::Once, Action::Hold, Action::HoldUntilRelease}) {
+        if (stored == StoredAction(action)) {
+            return action;
+        }
+    }
+    return Action::Other;
+}
+
+std::string_view StoredAction(Action action) {
+    switch (action) {
+    case Action::Once:
+        return "keyn";
+    case Action::Hold:
+        return "keystroke";
+    case Action::HoldUntilRelease:
+        return "keystroker";
+    case Action::Other:
+        break;
+    }
+    return {};
+}
+
 HotkeyEntry ParseHotkeyLine(std::string_view line) {
     const LineFields f = scanLine(line);
     HotkeyEntry entry;
-    entry.midiname = Cp1252ToUtf8(f.name);
-    entry.data = Cp1252ToUtf8(f.data);
-    entry.outgoing = Cp1252ToUtf8(f.outgoing);
-    entry.outgoingset = Cp1252ToUtf8(f.outgoingset);
-    entry.namechecked = Cp1252ToUtf8(f.namechecked);
+    entry.name = Cp1252ToUtf8(f.name);
+    entry.event = Cp1252ToUtf8(f.event);
+    entry.keys = Cp1252ToUtf8(f.keys);
+    entry.action = Cp1252ToUtf8(f.action);
+    entry.enabledText = Cp1252ToUtf8(f.enabledText);
     if (joinLine(f) != line) {
         entry.line = std::string(line);
     }
@@ -154,17 +177,17 @@ std::string FormatHotkeyFile(const HotkeyTable::Rows& rows) {
             out.append(row.line).append(kLineEnd);
             continue;
         }
-        const std::string name = encodeHotkeyText(row, row.midiname);
-        const std::string data = encodeHotkeyText(row, row.data);
-        const std::string outgoing = encodeHotkeyText(row, row.outgoing);
-        const std::string outgoingset = encodeHotkeyText(row, row.outgoingset);
-        const std::string namechecked = encodeHotkeyText(row, row.namechecked);
-        const LineFields fields{name, data, outgoing, outgoingset, namechecked};
+        const std::string name = encodeHotkeyText(row, row.name);
+        const std::string event = encodeHotkeyText(row, row.event);
+        const std::string keys = encodeHotkeyText(row, row.keys);
+        const std::string action = encodeHotkeyText(row, row.action);
+        const std::string enabledText = encodeHotkeyText(row, row.enabledText);
+        const LineFields fields{name, event, keys, action, enabledText};
         std::string line = joinLine(fields);
         // The format has no escape: a text that would not read back as itself
         // would corrupt this hotkey or split it into others.
         if (holdsLineBreakOrNul(line) || scanLine(line) != fields) {
-            throw Error("The hotkey \"" + row.midiname +
+            throw Error("The hotkey \"" + row.name +
                         "\" holds a line break or one of the texts #\xC3\xBC#\xC3\xB6#, #L#L#, #?#$#, "
                         "#0#\xC3\x84#, which a hotkey file cannot store.");
         }

@@ -7,6 +7,7 @@
 #include "store/hotkey_table.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,16 @@ inline constexpr std::array<std::string_view, 4> kHotkeySeparators = {
     "\x23\x3F\x23\x24\x23", // after the action
     "\x23\x30\x23\xC4\x23", // after the action kind
 };
+
+// What a hotkey does when it fires. Its file stores "keyn" (type the keys
+// once), "keystroke" (hold them: the key repeat types them until stopped) or
+// "keystroker" (hold them until the MIDI key is released). Any other stored
+// text matches but does nothing.
+enum class Action : std::uint8_t { Other, Once, Hold, HoldUntilRelease };
+
+[[nodiscard]] Action ParseAction(std::string_view stored);
+// The stored text of an action; empty for Action::Other.
+[[nodiscard]] std::string_view StoredAction(Action action);
 
 // The lines of a settings file: the text ends at the first NUL; a line ends at
 // CR LF, a lone CR or a lone LF; a final line break is optional.

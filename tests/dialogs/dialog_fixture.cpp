@@ -37,49 +37,49 @@ DialogFixture::DialogFixture() {
     driver = owned.get();
     midi = std::make_unique<midi::TMidiInput>(std::move(owned));
     store = std::make_unique<store::HotkeyStore>(folder, *midi);
-    store->device2() = midi->DeviceNames();
-    store->setHandleMidiData(midi::ShortMessageHandler::bind<&MainHandler::HandleMidiData>(&main));
-    store->loadClick();
-    form = std::make_unique<TForm1>(*midi, *store, keyboard, prompts, &mainWindow);
+    store->deviceNames() = midi->DeviceNames();
+    store->setMessageHandler(midi::ShortMessageHandler::bind<&MainHandler::OnMessage>(&main));
+    store->Load();
+    dialog = std::make_unique<HotkeyDialog>(*midi, *store, keyboard, prompts, &mainWindow);
     mainWindow.show();
 }
 
 DialogFixture::~DialogFixture() {
-    form.reset();
+    dialog.reset();
     store.reset();
     midi.reset();
     std::filesystem::remove_all(folder.parent_path());
 }
 
-void DialogFixture::Open(const QString& mode, int index) {
-    form->dialogmode = mode;
-    form->editindex = index;
+void DialogFixture::Open(DialogMode mode, int row) {
+    dialog->mode = mode;
+    dialog->editRow = row;
     mainWindow.setEnabled(false);
-    form->show();
+    dialog->show();
 }
 
 void DialogFixture::Learn(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    const int before = memlog()->count();
+    const int before = learnView()->count();
     ASSERT_TRUE(driver->Deliver(0, status, data1, data2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return memlog()->count() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return learnView()->count() > before; }, 5000));
 }
 
 void DialogFixture::Pick(int row) {
-    memlog()->setCurrentRow(row);
-    Q_EMIT memlog()->itemClicked(memlog()->item(row));
+    learnView()->setCurrentRow(row);
+    Q_EMIT learnView()->itemClicked(learnView()->item(row));
 }
 
 void DialogFixture::ClickIntoAction() {
     Find<QPushButton>("pageOutput")->click();
-    QTest::mouseClick(keystroke(), Qt::LeftButton);
+    QTest::mouseClick(keysEdit(), Qt::LeftButton);
 }
 
 void DialogFixture::FillHotkey(const QString& hotkeyName, const QString& action) {
-    name()->setText(hotkeyName);
+    nameEdit()->setText(hotkeyName);
     Learn(0x90, 0x3C, 0x64);
     Pick(0);
     ClickIntoAction();
-    keystroke()->setText(action);
+    keysEdit()->setText(action);
 }
 
 std::string DialogFixture::FileBytes(const std::string& file) const {

@@ -1,12 +1,12 @@
 #pragma once
 
-// A properties dialog over a temporary settings folder with two devices
+// A hotkey dialog over a temporary settings folder with two devices
 // ("Pads" enabled, "Keys" not) and the hotkey file Default holding three
 // hotkeys, the scripted MIDI driver, the recording keyboard and the answering
 // prompts; a plain widget stands in for the main window, and a counting
-// handler for its HandleMidiData.
+// handler for its OnMessage.
 
-#include "dialogs/properties_dialog.h"
+#include "dialogs/hotkey_dialog.h"
 #include "midi/midi_input.h"
 #include "store/hotkey_store.h"
 #include "support/answering_prompts.h"
@@ -45,11 +45,11 @@ protected:
 
     struct MainHandler {
         std::atomic<int> messages{0};
-        void HandleMidiData(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t) { ++messages; }
+        void OnMessage(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t) { ++messages; }
     };
 
     // What the main window's new and edit commands do.
-    void Open(const QString& mode, int index = 0);
+    void Open(DialogMode mode, int row = 0);
     // Plays a message on device 0 and waits until the learn list shows it.
     void Learn(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     void Pick(int row);
@@ -61,21 +61,21 @@ protected:
     [[nodiscard]] std::vector<QString> Shown() const { return prompts.texts(); }
 
     template <class T> T* Find(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QListWidget* memlog() const { return Find<QListWidget>("memlog"); }
-    QLineEdit* selected() const { return Find<QLineEdit>("selected"); }
-    QComboBox* veloset() const { return Find<QComboBox>("veloset"); }
-    QLineEdit* name() const { return Find<QLineEdit>("name"); }
-    QLineEdit* keystroke() const { return Find<QLineEdit>("keystroke"); }
-    QComboBox* keyset() const { return Find<QComboBox>("keyset"); }
-    QCheckBox* sCheckBox1() const { return Find<QCheckBox>("sCheckBox1"); }
-    QListWidget* devices() const { return Find<QListWidget>("lbxInputDevices"); }
-    void Apply() const { Find<QPushButton>("apply")->click(); }
-    void Ok() const { Find<QPushButton>("sBitBtn2")->click(); }
-    void Cancel() const { Find<QPushButton>("sBitBtn4")->click(); }
+    QListWidget* learnView() const { return Find<QListWidget>("learnView"); }
+    QLineEdit* eventEdit() const { return Find<QLineEdit>("eventEdit"); }
+    QComboBox* velocityModeBox() const { return Find<QComboBox>("velocityModeBox"); }
+    QLineEdit* nameEdit() const { return Find<QLineEdit>("nameEdit"); }
+    QLineEdit* keysEdit() const { return Find<QLineEdit>("keysEdit"); }
+    QComboBox* actionKindBox() const { return Find<QComboBox>("actionKindBox"); }
+    QCheckBox* stopOnReleaseBox() const { return Find<QCheckBox>("stopOnReleaseBox"); }
+    QListWidget* devices() const { return Find<QListWidget>("deviceList"); }
+    void Apply() const { Find<QPushButton>("applyButton")->click(); }
+    void Ok() const { Find<QPushButton>("okButton")->click(); }
+    void Cancel() const { Find<QPushButton>("cancelButton")->click(); }
 
     std::filesystem::path folder;
     tonvarra::test::ScriptedMidiDriver* driver = nullptr;
@@ -85,7 +85,7 @@ protected:
     tonvarra::test::AnsweringPrompts prompts;
     MainHandler main;
     QWidget mainWindow;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<HotkeyDialog> dialog;
 };
 
 } // namespace tonvarra::dialogs::test

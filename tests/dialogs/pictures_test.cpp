@@ -18,8 +18,9 @@ bool HasInk(const QPixmap& pixmap) {
 }
 
 TEST(Pictures, EveryToolbarButtonProgramIconAndSplashHasADrawing) {
-    for (const char* name : {"sBitBtn2", "sBitBtn3", "sBitBtn7", "add", "sBitBtn6", "sBitBtn1", "sBitBtn4",
-                             "sBitBtn9", "sBitBtn5", "sBitBtn8"}) {
+    for (const char* name :
+         {"newFileButton", "deleteFileButton", "spareButton", "newHotkeyButton", "deleteHotkeyButton",
+          "editHotkeyButton", "closeButton", "minimizeToTrayButton", "disableButton", "enableButton"}) {
         const QIcon icon = ToolbarIcon(QString::fromLatin1(name));
         ASSERT_FALSE(icon.isNull()) << name;
         EXPECT_TRUE(HasInk(icon.pixmap(40, 40))) << name;

@@ -169,12 +169,12 @@ TEST_P(Firing, TypesExactlyWhatTheHotkeysSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hotkeys, Firing,
-    ::testing::Values(FiringCase{"KeynTypesItsSequenceOnlyForItsVelocity",
+    ::testing::Values(FiringCase{"SingleKeystrokeTypesItsSequenceOnlyForItsVelocity",
                                  {HotkeyFileLine("Tabs", "90, 3C, 64", "{TAB 3}", "keyn")},
                                  {{0x90, 0x3C, 0x63}, {0x90, 0x3C, 0x64}, {0x90, 0x3C, 0x65}},
                                  "\t\t\t",
                                  ""},
-                      FiringCase{"VelocityIndependentFiresOnlyOnceAKeystrokerFired",
+                      FiringCase{"VelocityIndependentFiresOnlyOnceAHoldUntilReleaseFired",
                                  {HotkeyFileLine("Any", "90, 40,  *", "b", "keyn"),
                                   HotkeyFileLine("Hold", "90, 3E, $d", "a", "keystroker")},
                                  {{0x90, 0x40, 0x64},
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ""}),
     [](const ::testing::TestParamInfo<FiringCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ProgramTest, KeystrokerRepeatsWhileHeldAndStopsOnRelease) {
+TEST_F(ProgramTest, HoldUntilReleaseRepeatsWhileHeldAndStopsOnRelease) {
     ASSERT_NO_FATAL_FAILURE(Start(Settings({HotkeyFileLine("Hold", "90, 3E, $d", "a", "keystroker")})));
     source->Send({{0x90, 0x3E, 0x64}});
     const auto held = std::chrono::steady_clock::now();

@@ -1,10 +1,10 @@
 // The main window: start-up order of the handler slot, its controls and menus,
 // firing on and off, the tray, and closing.
 
-#include "app/matcher.h"
 #include "app/splash_window.h"
 #include "app/tray.h"
 #include "dialogs/about_box.h"
+#include "engine/matcher.h"
 #include "program_fixture.h"
 
 #include <QAction>
@@ -20,12 +20,12 @@
 namespace tonvarra::test {
 namespace {
 
-using app::TForm2;
-
 class MainWindow : public ProgramFixture {
 protected:
     [[nodiscard]] QString label(const char* name) const { return find<QLabel>(name)->text(); }
-    [[nodiscard]] bool slotIsMatcher() const { return midi->OnShortMessage() == form().matcher().handler(); }
+    [[nodiscard]] bool slotIsMatcher() const {
+        return midi->OnShortMessage() == window().matcher().handler();
+    }
 };
 
 TEST_F(MainWindow, TheFirstShowGivesTheHandlerSlotBackSoPlayedMessagesFire) {
@@ -37,7 +37,7 @@ TEST_F(MainWindow, TheFirstShowGivesTheHandlerSlotBackSoPlayedMessagesFire) {
 
     program->start();
     EXPECT_TRUE(slotIsMatcher());
-    EXPECT_FALSE(form().isEnabled()) << "behind the splash window until it closes";
+    EXPECT_FALSE(window().isEnabled()) << "behind the splash window until it closes";
     EXPECT_TRUE(program->splash().isVisible());
 
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
@@ -48,13 +48,14 @@ TEST_F(MainWindow, TheFirstShowGivesTheHandlerSlotBackSoPlayedMessagesFire) {
 
 TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled) {
     create();
-    const char* left[] = {"sBitBtn2", "sBitBtn3", "sBitBtn7", "add", "sBitBtn6", "sBitBtn1", "sBitBtn4"};
+    const char* left[] = {"newFileButton",      "deleteFileButton", "spareButton", "newHotkeyButton",
+                          "deleteHotkeyButton", "editHotkeyButton", "closeButton"};
     for (const char* name : left) {
         EXPECT_FALSE(find<QToolButton>(name)->isEnabled()) << name;
     }
-    EXPECT_TRUE(find<QToolButton>("sBitBtn9")->isEnabled());
-    EXPECT_TRUE(find<QToolButton>("sBitBtn5")->isEnabled());
-    form().FormActivate();
+    EXPECT_TRUE(find<QToolButton>("minimizeToTrayButton")->isEnabled());
+    EXPECT_TRUE(find<QToolButton>("disableButton")->isEnabled());
+    window().onActivated();
     for (const char* name : left) {
         EXPECT_TRUE(find<QToolButton>(name)->isEnabled()) << name;
     }
@@ -62,11 +63,12 @@ TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled)
 
 TEST_F(MainWindow, HasTheCaptionSizeToolbarOrderAndPanels) {
     start();
-    EXPECT_EQ(form().windowTitle(), "Tonvarra v.1.3");
-    EXPECT_EQ(form().size(), QSize(1056, 607));
-    // Left to right, with sBitBtn5 and sBitBtn8 sharing one place.
-    const char* order[] = {"sBitBtn2", "sBitBtn3", "sBitBtn7", "add",     "sBitBtn6",
-                           "sBitBtn1", "sBitBtn4", "sBitBtn9", "sBitBtn5"};
+    EXPECT_EQ(window().windowTitle(), "Tonvarra v.1.3");
+    EXPECT_EQ(window().size(), QSize(1056, 607));
+    // Left to right, with the disable and enable buttons sharing one place.
+    const char* order[] = {"newFileButton",   "deleteFileButton",     "spareButton",
+                           "newHotkeyButton", "deleteHotkeyButton",   "editHotkeyButton",
+                           "closeButton",     "minimizeToTrayButton", "disableButton"};
     int x = -1;
     for (const char* name : order) {
         auto* button = find<QToolButton>(name);
@@ -74,12 +76,12 @@ TEST_F(MainWindow, HasTheCaptionSizeToolbarOrderAndPanels) {
         EXPECT_GT(button->x(), x) << name;
         x = button->x();
     }
-    EXPECT_TRUE(find<QToolButton>("sBitBtn8")->isHidden());
+    EXPECT_TRUE(find<QToolButton>("enableButton")->isHidden());
     EXPECT_EQ(label("incomingPanel"), "Incoming:");
     EXPECT_EQ(label("devicePanel"), "Midi device: enabled");
-    EXPECT_EQ(label("sLabelFX4"), "Name: ...");
-    EXPECT_EQ(label("sLabelFX5"), "Midi event: ...");
-    EXPECT_EQ(label("sLabelFX6"), "Outgoing action: ...");
+    EXPECT_EQ(label("nameLabel"), "Name: ...");
+    EXPECT_EQ(label("eventLabel"), "Midi event: ...");
+    EXPECT_EQ(label("actionLabel"), "Outgoing action: ...");
 }
 
 TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
@@ -90,7 +92,7 @@ TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
         {"Tools", {"Stop all"}},
         {"Help", {"About", "Help"}},
     };
-    const QList<QAction*> menus = form().menuBar()->actions();
+    const QList<QAction*> menus = window().menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t m = 0; m < expected.size(); ++m) {
         EXPECT_EQ(menus[static_cast<qsizetype>(m)]->text(), expected[m].first);
@@ -104,13 +106,13 @@ TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
 
 TEST_F(MainWindow, AboutShowsTheOneAboutBoxWithoutBlocking) {
     start();
-    find<QAction>("About1")->trigger();
-    find<QAction>("About1")->trigger();
+    find<QAction>("aboutAction")->trigger();
+    find<QAction>("aboutAction")->trigger();
     EXPECT_TRUE(program->about().isVisible());
     EXPECT_FALSE(program->about().isModal());
     int boxes = 0;
     for (QWidget* widget : QApplication::allWidgets()) {
-        boxes += qobject_cast<dialogs::TAboutBox*>(widget) != nullptr ? 1 : 0;
+        boxes += qobject_cast<dialogs::AboutBox*>(widget) != nullptr ? 1 : 0;
     }
     EXPECT_EQ(boxes, 1);
 }
@@ -118,15 +120,15 @@ TEST_F(MainWindow, AboutShowsTheOneAboutBoxWithoutBlocking) {
 TEST_F(MainWindow, DisableBlocksFiringStopsTheRepeatAndEnableRestoresIt) {
     start();
     ASSERT_TRUE(play(0x90, 0x3E, 0x40));
-    ASSERT_TRUE(form().matcher().Repeating());
+    ASSERT_TRUE(window().matcher().Repeating());
     const QColor normal = find<QLabel>("devicePanel")->palette().color(QPalette::WindowText);
 
-    find<QToolButton>("sBitBtn5")->click();
-    EXPECT_FALSE(form().matcher().Repeating());
+    find<QToolButton>("disableButton")->click();
+    EXPECT_FALSE(window().matcher().Repeating());
     EXPECT_GE(keyboard.ReleaseAllCalls(), 1);
     EXPECT_TRUE(keyboard.KeysDown().empty());
-    EXPECT_TRUE(find<QToolButton>("sBitBtn5")->isHidden());
-    EXPECT_FALSE(find<QToolButton>("sBitBtn8")->isHidden());
+    EXPECT_TRUE(find<QToolButton>("disableButton")->isHidden());
+    EXPECT_FALSE(find<QToolButton>("enableButton")->isHidden());
     EXPECT_EQ(label("devicePanel"), "Midi device: disabled");
     EXPECT_EQ(find<QLabel>("devicePanel")->palette().color(QPalette::WindowText), QColor(Qt::red));
 
@@ -136,11 +138,11 @@ TEST_F(MainWindow, DisableBlocksFiringStopsTheRepeatAndEnableRestoresIt) {
     EXPECT_TRUE(WaitFor([&] { return label("incomingPanel") == "Incoming: 90, 3C, 7F"; }))
         << "messages are still shown while firing is off";
 
-    find<QToolButton>("sBitBtn8")->click();
+    find<QToolButton>("enableButton")->click();
     EXPECT_EQ(label("devicePanel"), "Midi device: enabled");
     EXPECT_EQ(find<QLabel>("devicePanel")->palette().color(QPalette::WindowText), normal);
-    EXPECT_FALSE(find<QToolButton>("sBitBtn5")->isHidden());
-    EXPECT_TRUE(find<QToolButton>("sBitBtn8")->isHidden());
+    EXPECT_FALSE(find<QToolButton>("disableButton")->isHidden());
+    EXPECT_TRUE(find<QToolButton>("enableButton")->isHidden());
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
     EXPECT_EQ(keyboard.Trace(), "+A -A");
 }
@@ -148,41 +150,41 @@ TEST_F(MainWindow, DisableBlocksFiringStopsTheRepeatAndEnableRestoresIt) {
 TEST_F(MainWindow, StopAllDisablesAndStopsTheRepeatAndChangesNothingWhenDisabled) {
     start();
     ASSERT_TRUE(play(0x90, 0x3E, 0x40));
-    find<QAction>("Stopall1")->trigger();
-    EXPECT_FALSE(form().matcher().Repeating());
-    EXPECT_FALSE(form().matcher().ActionsEnabled());
+    find<QAction>("stopAllAction")->trigger();
+    EXPECT_FALSE(window().matcher().Repeating());
+    EXPECT_FALSE(window().matcher().FiringEnabled());
     EXPECT_EQ(label("devicePanel"), "Midi device: disabled");
 
-    find<QAction>("Stopall1")->trigger();
-    EXPECT_FALSE(form().matcher().ActionsEnabled());
-    EXPECT_TRUE(find<QToolButton>("sBitBtn5")->isHidden());
-    EXPECT_FALSE(find<QToolButton>("sBitBtn8")->isHidden());
+    find<QAction>("stopAllAction")->trigger();
+    EXPECT_FALSE(window().matcher().FiringEnabled());
+    EXPECT_TRUE(find<QToolButton>("disableButton")->isHidden());
+    EXPECT_FALSE(find<QToolButton>("enableButton")->isHidden());
 }
 
 TEST_F(MainWindow, RestoreFromTheTrayResetsTheInfoLabelsAndTakesTheSlotBack) {
-    const std::pair<const char*, void (TForm2::*)()> restores[] = {
-        {"Show window", &TForm2::Show1Click},
-        {"double click", &TForm2::TrayIcon1DblClick},
+    const std::pair<const char*, std::function<void(app::Tray&)>> restores[] = {
+        {"Show window", [](app::Tray& t) { t.menu()->findChild<QAction*>("showWindowAction")->trigger(); }},
+        {"double click", [](app::Tray& t) { Q_EMIT t.doubleClicked(); }},
     };
     for (const auto& [how, restore] : restores) {
         SCOPED_TRACE(how);
         start(/*trayAvailable=*/true);
-        form().midinameClick(0);
-        ASSERT_EQ(label("sLabelFX4"), "Name: Play");
+        window().showHotkey(0);
+        ASSERT_EQ(label("nameLabel"), "Name: Play");
 
-        find<QAction>("Minimizetotray1")->trigger();
-        EXPECT_TRUE(form().isHidden());
-        EXPECT_TRUE(form().tray().isVisible());
+        find<QAction>("minimizeToTrayAction")->trigger();
+        EXPECT_TRUE(window().isHidden());
+        EXPECT_TRUE(window().tray().isVisible());
         midi->SetOnShortMessage({}); // as a dialog would have taken it
 
-        (form().*restore)();
-        EXPECT_TRUE(form().isVisible());
-        EXPECT_TRUE(form().isEnabled());
-        EXPECT_FALSE(form().tray().isVisible());
+        restore(window().tray());
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_TRUE(window().isEnabled());
+        EXPECT_FALSE(window().tray().isVisible());
         EXPECT_TRUE(slotIsMatcher());
-        EXPECT_EQ(label("sLabelFX4"), "Name: ...");
-        EXPECT_EQ(label("sLabelFX5"), "Midi event: ...");
-        EXPECT_EQ(label("sLabelFX6"), "Outgoing action: ...");
+        EXPECT_EQ(label("nameLabel"), "Name: ...");
+        EXPECT_EQ(label("eventLabel"), "Midi event: ...");
+        EXPECT_EQ(label("actionLabel"), "Outgoing action: ...");
         program.reset();
     }
 }
@@ -190,51 +192,52 @@ TEST_F(MainWindow, RestoreFromTheTrayResetsTheInfoLabelsAndTakesTheSlotBack) {
 // The hotkey that stayed selected through a restore is shown again by a click on it.
 TEST_F(MainWindow, AClickOnTheSelectedHotkeyAfterARestoreFillsTheInfoPanel) {
     start(/*trayAvailable=*/true);
-    auto* midiname = find<QListView>("midiname");
-    const QPoint hold = midiname->visualRect(midiname->model()->index(1, 0)).center();
-    QTest::mouseClick(midiname->viewport(), Qt::LeftButton, {}, hold);
-    ASSERT_EQ(label("sLabelFX4"), "Name: Hold");
+    auto* hotkeyList = find<QListView>("hotkeyList");
+    const QPoint hold = hotkeyList->visualRect(hotkeyList->model()->index(1, 0)).center();
+    QTest::mouseClick(hotkeyList->viewport(), Qt::LeftButton, {}, hold);
+    ASSERT_EQ(label("nameLabel"), "Name: Hold");
 
-    form().sBitBtn9Click();
-    form().Show1Click();
-    ASSERT_EQ(label("sLabelFX4"), "Name: ...");
-    ASSERT_EQ(form().selectedHotkey(), 1u);
-    QTest::mouseClick(midiname->viewport(), Qt::LeftButton, {}, hold);
-    EXPECT_EQ(label("sLabelFX4"), "Name: Hold");
-    EXPECT_EQ(label("sLabelFX5"), "Midi event: 90, 3E, $d");
-    EXPECT_EQ(label("sLabelFX6"), "Outgoing action: b");
+    window().minimizeToTray();
+    window().restoreFromTray();
+    ASSERT_EQ(label("nameLabel"), "Name: ...");
+    ASSERT_EQ(window().selectedHotkey(), 1u);
+    QTest::mouseClick(hotkeyList->viewport(), Qt::LeftButton, {}, hold);
+    EXPECT_EQ(label("nameLabel"), "Name: Hold");
+    EXPECT_EQ(label("eventLabel"), "Midi event: 90, 3E, $d");
+    EXPECT_EQ(label("actionLabel"), "Outgoing action: b");
 }
 
 TEST_F(MainWindow, WithoutASystemTrayMinimizeToTrayMinimizesInstead) {
     start(/*trayAvailable=*/false);
-    find<QToolButton>("sBitBtn9")->click();
-    EXPECT_FALSE(form().isHidden()) << "a hidden window could never come back";
-    EXPECT_TRUE(form().windowState() & Qt::WindowMinimized);
-    EXPECT_FALSE(form().tray().isVisible());
+    find<QToolButton>("minimizeToTrayButton")->click();
+    EXPECT_FALSE(window().isHidden()) << "a hidden window could never come back";
+    EXPECT_TRUE(window().windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(window().tray().isVisible());
 }
 
 TEST_F(MainWindow, EveryWayOfClosingSavesAndReleasesHeldKeys) {
-    const std::pair<const char*, std::function<void(TForm2&)>> ways[] = {
-        {"toolbar", [](TForm2& f) { f.sBitBtn4Click(); }},
-        {"File menu", [](TForm2& f) { f.findChild<QAction*>("Close1")->trigger(); }},
-        {"tray menu", [](TForm2& f) { f.tray().menu()->findChild<QAction*>("Close2")->trigger(); }},
-        {"close box", [](TForm2& f) { f.close(); }},
+    const std::pair<const char*, std::function<void(app::MainWindow&)>> ways[] = {
+        {"toolbar", [](app::MainWindow& f) { f.findChild<QToolButton*>("closeButton")->click(); }},
+        {"File menu", [](app::MainWindow& f) { f.findChild<QAction*>("closeAction")->trigger(); }},
+        {"tray menu",
+         [](app::MainWindow& f) { f.tray().menu()->findChild<QAction*>("trayCloseAction")->trigger(); }},
+        {"close box", [](app::MainWindow& f) { f.close(); }},
     };
     for (const auto& [how, close] : ways) {
         SCOPED_TRACE(how);
         folder.write("Set.tvr", kPlayLine + kHoldLine);
         start();
-        QSignalSpy closed(&form(), &TForm2::closed);
+        QSignalSpy closed(&window(), &app::MainWindow::closed);
         ASSERT_TRUE(play(0x90, 0x3E, 0x40));
         // A change in memory that nothing has saved yet.
-        form().store().table().setEnabled(0, false);
+        window().store().table().setEnabled(0, false);
         keyboard.Clear();
 
-        close(form());
+        close(window());
         EXPECT_EQ(folder.read("Set.tvr"), HotkeyLine("Play", "90, 3C, 7F", "a", "keyn", "0") + kHoldLine);
         EXPECT_EQ(closed.count(), 1);
-        EXPECT_FALSE(form().isVisible());
-        EXPECT_FALSE(form().matcher().Repeating());
+        EXPECT_FALSE(window().isVisible());
+        EXPECT_FALSE(window().matcher().Repeating());
         EXPECT_GE(keyboard.ReleaseAllCalls(), 1);
         program.reset();
     }

@@ -8,10 +8,10 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "midi/midi_input.h"
-#include "settings_folder.h"
 #include "support/answering_prompts.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
+#include "support/settings_folder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,7 +52,7 @@ protected:
     }
 
     void create(bool trayAvailable = false) {
-        program = std::make_unique<app::Program>(app::TForm2::Services{
+        program = std::make_unique<app::Program>(app::MainWindow::Services{
             *midi, keyboard, prompts, folder.path(), [trayAvailable] { return trayAvailable; }});
     }
     // Creates the program and shows the main window, as the message loop does,
@@ -61,13 +61,13 @@ protected:
     void start(bool trayAvailable = false) {
         create(trayAvailable);
         program->start();
-        form().setEnabled(true);
-        form().FormActivate();
+        window().setEnabled(true);
+        window().onActivated();
     }
 
-    [[nodiscard]] app::TForm2& form() const { return program->mainWindow(); }
+    [[nodiscard]] app::MainWindow& window() const { return program->mainWindow(); }
     template <class T> T* find(const char* name) const {
-        T* found = form().findChild<T*>(QString::fromLatin1(name));
+        T* found = window().findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }

@@ -1,7 +1,7 @@
 // The file and hotkey commands as the main window runs them: its prompts, its
-// lists' selection and ticks, and the properties dialog it opens.
+// lists' selection and ticks, and the hotkey dialog it opens.
 
-#include "dialogs/properties_dialog.h"
+#include "dialogs/hotkey_dialog.h"
 #include "program_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -38,8 +38,8 @@ protected:
 };
 
 TEST_F(WindowCommands, ListsShowTheFilesAndHotkeysWithTheirTicks) {
-    EXPECT_EQ(shown("filenames"), QStringList{"[x] Set"});
-    EXPECT_EQ(shown("midiname"), (QStringList{"[x] Play", "[x] Hold"}));
+    EXPECT_EQ(shown("fileList"), QStringList{"[x] Set"});
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
 }
 
 // The models are views over the store's lists: every kind of change reaches
@@ -53,36 +53,36 @@ TEST_F(WindowCommands, ListModelsFollowEveryChangeOfTheStore) {
                 failures << m;
             }
         });
-    QAbstractItemModelTester hotkeys(list("midiname")->model(),
+    QAbstractItemModelTester hotkeys(list("hotkeyList")->model(),
                                      QAbstractItemModelTester::FailureReportingMode::Warning);
-    QAbstractItemModelTester files(list("filenames")->model(),
+    QAbstractItemModelTester files(list("fileList")->model(),
                                    QAbstractItemModelTester::FailureReportingMode::Warning);
-    store::HotkeyTable& table = form().store().table();
+    store::HotkeyTable& table = window().store().table();
 
-    pick("midiname", 1);
+    pick("hotkeyList", 1);
     table.append({"Third", "90, 40, 7F", "c", "keyn", "-1", true});
-    EXPECT_EQ(shown("midiname"), (QStringList{"[x] Play", "[x] Hold", "[x] Third"}));
-    EXPECT_EQ(form().selectedHotkey(), 1u) << "an appended row keeps the selection";
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold", "[x] Third"}));
+    EXPECT_EQ(window().selectedHotkey(), 1u) << "an appended row keeps the selection";
     table.replace(0, {"First", "90, 3C, 7F", "a", "keyn", "-1", true});
     table.setEnabled(2, false);
-    EXPECT_EQ(shown("midiname"), (QStringList{"[x] First", "[x] Hold", "[ ] Third"}));
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] First", "[x] Hold", "[ ] Third"}));
     table.remove(1);
-    EXPECT_EQ(shown("midiname"), (QStringList{"[x] First", "[ ] Third"}));
-    form().store().filenames().append("Extra");
-    EXPECT_EQ(shown("filenames"), (QStringList{"[x] Set", "[ ] Extra"}));
-    form().store().loadClick();
-    EXPECT_EQ(shown("midiname"), (QStringList{"[x] Play", "[x] Hold"}));
-    EXPECT_EQ(shown("filenames"), QStringList{"[x] Set"});
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] First", "[ ] Third"}));
+    window().store().hotkeyFiles().append("Extra");
+    EXPECT_EQ(shown("fileList"), (QStringList{"[x] Set", "[ ] Extra"}));
+    window().store().Load();
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
+    EXPECT_EQ(shown("fileList"), QStringList{"[x] Set"});
 
     qInstallMessageHandler(previous);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
 TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
-    form().setEnabled(true);
-    find<QToolButton>("sBitBtn2")->setEnabled(false); // the menu item works all the same
+    window().setEnabled(true);
+    find<QToolButton>("newFileButton")->setEnabled(false); // the menu item works all the same
     prompts.answerInput(std::nullopt);
-    find<QAction>("Createnewfile1")->trigger();
+    find<QAction>("newFileAction")->trigger();
 
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, Kind::Input);
@@ -91,12 +91,12 @@ TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
     EXPECT_EQ(prompts.shown()[0].initial, "Default");
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\nDefault\r\n");
     EXPECT_EQ(folder.read("Default.tvr"), "");
-    EXPECT_EQ(shown("filenames"), (QStringList{"[ ] Set", "[x] Default"}));
-    EXPECT_TRUE(shown("midiname").isEmpty());
+    EXPECT_EQ(shown("fileList"), (QStringList{"[ ] Set", "[x] Default"}));
+    EXPECT_TRUE(shown("hotkeyList").isEmpty());
 
     prompts.clear();
     prompts.answerInput(QStringLiteral("Default"));
-    form().sBitBtn2Click();
+    window().newFile();
     EXPECT_EQ(prompts.texts().back(), "Name already in use");
     EXPECT_EQ(prompts.shown().back().kind, Kind::Message);
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\nDefault\r\n");
@@ -104,7 +104,7 @@ TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
 
 TEST_F(WindowCommands, NewFileRefusesAPathWithAPlainMessage) {
     prompts.answerInput(QStringLiteral("../../evil"));
-    form().sBitBtn2Click();
+    window().newFile();
     EXPECT_EQ(prompts.shown().back().kind, Kind::Message);
     EXPECT_TRUE(prompts.texts().back().contains("must not contain")) << prompts.texts().back().toStdString();
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"Set.tvr", "devices.cfg", "files.cfg"}));
@@ -112,7 +112,7 @@ TEST_F(WindowCommands, NewFileRefusesAPathWithAPlainMessage) {
 
 TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
     prompts.answerQuestion(false);
-    find<QAction>("Deletefile1")->trigger();
+    find<QAction>("deleteFileAction")->trigger();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, Kind::Question);
     EXPECT_EQ(prompts.shown()[0].caption, "Question");
@@ -120,10 +120,10 @@ TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
     EXPECT_TRUE(folder.exists("Set.tvr"));
 
     prompts.answerQuestion(true);
-    form().sBitBtn3Click();
+    window().deleteFile();
     EXPECT_FALSE(folder.exists("Set.tvr"));
-    EXPECT_TRUE(shown("filenames").isEmpty());
-    EXPECT_EQ(shown("midiname"), (QStringList{"[x] Play", "[x] Hold"}));
+    EXPECT_TRUE(shown("fileList").isEmpty());
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
     EXPECT_EQ(keyboard.Trace(), "+A -A");
 }
@@ -131,76 +131,76 @@ TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
 TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
     folder.write("files.cfg", "Set\r\nOther\r\n");
     folder.write("Other.tvr", HotkeyLine("Solo", "B0, 10, 7F", "s", "keyn", "0"));
-    form().store().loadClick();
-    pick("filenames", 1);
-    EXPECT_EQ(shown("filenames"), (QStringList{"[ ] Set", "[x] Other"}));
-    EXPECT_EQ(shown("midiname"), QStringList{"[ ] Solo"});
-    EXPECT_EQ(form().store().currentfile(), "Other");
-    EXPECT_FALSE(list("filenames")->currentIndex().isValid());
+    window().store().Load();
+    pick("fileList", 1);
+    EXPECT_EQ(shown("fileList"), (QStringList{"[ ] Set", "[x] Other"}));
+    EXPECT_EQ(shown("hotkeyList"), QStringList{"[ ] Solo"});
+    EXPECT_EQ(window().store().currentFile(), "Other");
+    EXPECT_FALSE(list("fileList")->currentIndex().isValid());
 
     // Picking the current file again reads it from disk again.
     folder.write("Other.tvr", HotkeyLine("Solo", "B0, 10, 7F", "s", "keyn", "-1"));
-    pick("filenames", 1);
-    EXPECT_EQ(shown("midiname"), QStringList{"[x] Solo"});
+    pick("fileList", 1);
+    EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Solo"});
 }
 
 TEST_F(WindowCommands, SelectingAHotkeyFillsTheInfoPanelWhichKeepsItAfterTheDelete) {
-    pick("midiname", 1);
-    EXPECT_EQ(label("sLabelFX4"), "Name: Hold");
-    EXPECT_EQ(label("sLabelFX5"), "Midi event: 90, 3E, $d");
-    EXPECT_EQ(label("sLabelFX6"), "Outgoing action: b");
+    pick("hotkeyList", 1);
+    EXPECT_EQ(label("nameLabel"), "Name: Hold");
+    EXPECT_EQ(label("eventLabel"), "Midi event: 90, 3E, $d");
+    EXPECT_EQ(label("actionLabel"), "Outgoing action: b");
 
-    find<QAction>("DeleteHotkey1")->trigger();
+    find<QAction>("deleteHotkeyAction")->trigger();
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
-    EXPECT_EQ(shown("midiname"), QStringList{"[x] Play"});
-    EXPECT_FALSE(form().selectedHotkey());
-    EXPECT_EQ(label("sLabelFX4"), "Name: Hold");
+    EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Play"});
+    EXPECT_FALSE(window().selectedHotkey());
+    EXPECT_EQ(label("nameLabel"), "Name: Hold");
 
-    form().sBitBtn6Click(); // nothing selected: nothing happens
+    window().deleteHotkey(); // nothing selected: nothing happens
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
 }
 
 TEST_F(WindowCommands, ACheckBoxClickSavesAtOnceAndStopsTheHotkeyFiring) {
-    QAbstractItemModel* model = list("midiname")->model();
+    QAbstractItemModel* model = list("hotkeyList")->model();
     ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(folder.read("Set.tvr"), HotkeyLine("Play", "90, 3C, 7F", "a", "keyn", "0") + kHoldLine);
-    EXPECT_EQ(shown("midiname"), (QStringList{"[ ] Play", "[x] Hold"}));
-    EXPECT_EQ(label("sLabelFX4"), "Name: Play");
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[ ] Play", "[x] Hold"}));
+    EXPECT_EQ(label("nameLabel"), "Name: Play");
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
     EXPECT_TRUE(keyboard.Events().empty());
 }
 
 TEST_F(WindowCommands, EditNeedsASelectedHotkey) {
-    find<QAction>("Edithotkey1")->trigger();
+    find<QAction>("editHotkeyAction")->trigger();
     EXPECT_EQ(prompts.texts(), std::vector<QString>{"Please select a present first"});
-    EXPECT_FALSE(program->properties().isVisible());
-    EXPECT_TRUE(form().isEnabled());
+    EXPECT_FALSE(program->hotkeyDialog().isVisible());
+    EXPECT_TRUE(window().isEnabled());
 }
 
 TEST_F(WindowCommands, EditAndNewOpenTheDialogInTheirModeAndDisableTheWindow) {
-    pick("midiname", 1);
-    form().sBitBtn1Click();
-    EXPECT_TRUE(program->properties().isVisible());
-    EXPECT_EQ(program->properties().dialogmode, "edit");
-    EXPECT_EQ(program->properties().editindex, 1);
-    EXPECT_FALSE(form().isEnabled());
+    pick("hotkeyList", 1);
+    window().editHotkey();
+    EXPECT_TRUE(program->hotkeyDialog().isVisible());
+    EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Edit);
+    EXPECT_EQ(program->hotkeyDialog().editRow, 1);
+    EXPECT_FALSE(window().isEnabled());
 
-    program->properties().close();
-    EXPECT_TRUE(WaitFor([&] { return form().isEnabled(); }));
-    EXPECT_EQ(midi->OnShortMessage(), form().matcher().handler())
+    program->hotkeyDialog().close();
+    EXPECT_TRUE(WaitFor([&] { return window().isEnabled(); }));
+    EXPECT_EQ(midi->OnShortMessage(), window().matcher().handler())
         << "hotkeys fire again once the dialog closed";
 
-    find<QAction>("NewHotkey1")->trigger();
-    EXPECT_TRUE(program->properties().isVisible());
-    EXPECT_EQ(program->properties().dialogmode, "add");
-    EXPECT_FALSE(form().isEnabled());
+    find<QAction>("newHotkeyAction")->trigger();
+    EXPECT_TRUE(program->hotkeyDialog().isVisible());
+    EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Add);
+    EXPECT_FALSE(window().isEnabled());
 }
 
 TEST_F(WindowCommands, OpeningTheDialogEndsARunningHoldWhoseReleaseItWouldTake) {
     ASSERT_TRUE(play(0x90, 0x3E, 0x40));
-    ASSERT_TRUE(form().matcher().Repeating());
-    find<QAction>("NewHotkey1")->trigger();
-    EXPECT_FALSE(form().matcher().Repeating());
+    ASSERT_TRUE(window().matcher().Repeating());
+    find<QAction>("newHotkeyAction")->trigger();
+    EXPECT_FALSE(window().matcher().Repeating());
     EXPECT_GE(keyboard.ReleaseAllCalls(), 1);
 }
 
@@ -220,9 +220,9 @@ protected:
 
     void SetUp() override {
         program = std::make_unique<app::Program>(
-            app::TForm2::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }});
+            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }});
         program->start();
-        quitting.quit = [this] { form().close(); };
+        quitting.quit = [this] { window().close(); };
     }
     ~QuitDuringAPrompt() override { program.reset(); }
 
@@ -231,10 +231,10 @@ protected:
 
 TEST_F(QuitDuringAPrompt, TheNewFilePromptCreatesNoFileAfterTheLastSave) {
     quitting.answerInput(std::nullopt);
-    form().sBitBtn2Click();
+    window().newFile();
     EXPECT_FALSE(folder.exists("Default.tvr"));
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\n");
-    EXPECT_EQ(form().store().filenames().names(), std::vector<std::string>{"Set"});
+    EXPECT_EQ(window().store().hotkeyFiles().names(), std::vector<std::string>{"Set"});
 }
 
 } // namespace

@@ -35,7 +35,7 @@ std::vector<bool> Ticks(const store::CheckList& list) {
 std::vector<std::pair<std::string, bool>> Rows(const store::HotkeyTable& table) {
     std::vector<std::pair<std::string, bool>> rows;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        rows.emplace_back(table.row(i).midiname, table.row(i).enabled);
+        rows.emplace_back(table.row(i).name, table.row(i).enabled);
     }
     return rows;
 }
@@ -57,21 +57,21 @@ TEST_F(HotkeyStoreTest, WorkedExampleLoadsAndIsWrittenBackByteForByte) {
     Put("Default.tvr", Golden("example.tvr"));
     Put("devices.cfg", Golden("devices.cfg"));
     store::HotkeyStore& store = Start({"Other", "USB MIDI In"});
-    store.loadClick();
+    store.Load();
 
     ASSERT_EQ(store.table().size(), 2u);
     EXPECT_EQ(store.table().row(0), (HotkeyEntry{"Play", "90, 3C, 7F", "{F5}", "keyn", "-1", true, ""}));
     EXPECT_EQ(store.table().row(1), (HotkeyEntry{"Mute", "90, 3E,  *", "^m", "keystroke", "0", false, ""}));
-    EXPECT_EQ(store.filenames().names(), (std::vector<std::string>{"Default", "Live set"}));
-    EXPECT_EQ(Ticks(store.filenames()), (std::vector<bool>{true, false}));
-    EXPECT_TRUE(store.currentfile().empty());
-    EXPECT_EQ(Ticks(store.device()), (std::vector<bool>{false, true}));
+    EXPECT_EQ(store.hotkeyFiles().names(), (std::vector<std::string>{"Default", "Live set"}));
+    EXPECT_EQ(Ticks(store.hotkeyFiles()), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(store.currentFile().empty());
+    EXPECT_EQ(Ticks(store.deviceList()), (std::vector<bool>{false, true}));
     EXPECT_EQ(OpenDevices(*input_, 2), std::vector<int>{1});
 
     Put("files.cfg", "stale");
     Put("Default.tvr", "stale");
     Put("devices.cfg", "stale");
-    store.saveClick();
+    store.Save();
     EXPECT_EQ(Get("Default.tvr"), Golden("example.tvr"));
     EXPECT_EQ(Get("files.cfg"), Golden("files.cfg"));
     EXPECT_EQ(Get("devices.cfg"), Golden("devices.cfg"));
@@ -82,20 +82,20 @@ TEST_F(HotkeyStoreTest, Windows1252TextAndLinesTheFormatCannotHoldSurviveLoadAnd
     Put("Legacy.tvr", Golden("legacy.tvr"));
     Put("devices.cfg", "");
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
 
     EXPECT_EQ(Rows(store.table()),
               (std::vector<std::pair<std::string, bool>>{
                   {"Lautst\xC3\xA4rke", true}, {"Cue", true}, {"Stop \xE2\x82\xAC", false}}));
-    EXPECT_EQ(store.table().row(1).data, "x");
-    store.saveClick();
+    EXPECT_EQ(store.table().row(1).event, "x");
+    store.Save();
     EXPECT_EQ(Get("Legacy.tvr"), Golden("legacy.tvr"));
     EXPECT_EQ(Get("files.cfg"), "Legacy\r\n");
 
     // Changing a mark stores "-1" or "0" in place of the text read.
     store.table().setEnabled(0, false);
     store.table().setEnabled(2, true);
-    store.saveClick();
+    store.Save();
     const std::string saved = *Get("Legacy.tvr");
     EXPECT_NE(saved.find("keystroker" + kSep4 + "0\r\n"), std::string::npos);
     EXPECT_NE(saved.find("%{F4}" + kSep3 + "keyn" + kSep4 + "-1\r\n"), std::string::npos);
@@ -111,7 +111,7 @@ struct LoadCase {
     std::vector<bool> fileTicks;
     std::vector<bool> deviceTicks;
     std::vector<int> open;
-    // After saveClick: each file's bytes, or nothing when it must not exist.
+    // After Save: each file's bytes, or nothing when it must not exist.
     std::map<std::string, std::optional<std::string>> saved;
 };
 
@@ -126,18 +126,18 @@ TEST_P(LoadFailures, LeaveTheStateTheLoadReachedAndSaveOnlyWhatIsKnown) {
         Put(name, bytes);
     }
     store::HotkeyStore& store = Start(c.devices);
-    store.loadClick();
+    store.Load();
 
     EXPECT_EQ(Rows(store.table()), c.rows);
     EXPECT_EQ(store.table().snapshot()->size(), c.rows.size());
-    EXPECT_EQ(Ticks(store.filenames()), c.fileTicks);
-    EXPECT_EQ(Ticks(store.device()), c.deviceTicks);
+    EXPECT_EQ(Ticks(store.hotkeyFiles()), c.fileTicks);
+    EXPECT_EQ(Ticks(store.deviceList()), c.deviceTicks);
     EXPECT_EQ(OpenDevices(*input_, c.devices.size()), c.open);
     for (std::size_t j = 0; j < c.devices.size() + 1; ++j) {
         EXPECT_EQ(store.deviceEnabled(j), j < c.deviceTicks.size() && c.deviceTicks[j]) << j;
     }
 
-    ASSERT_NO_THROW(store.saveClick());
+    ASSERT_NO_THROW(store.Save());
     for (const auto& [name, bytes] : c.saved) {
         EXPECT_EQ(Get(name), bytes) << name;
     }
@@ -233,10 +233,10 @@ TEST_F(HotkeyStoreTest, LoadTakesTheCurrentFileWithoutTickingIt) {
     Put("B.tvr", Line("FromB", "0"));
     Put("devices.cfg", "");
     store::HotkeyStore& store = Start();
-    store.currentfile() = "B";
-    store.loadClick();
+    store.currentFile() = "B";
+    store.Load();
     EXPECT_EQ(Rows(store.table()), (std::vector<std::pair<std::string, bool>>{{"FromB", false}}));
-    EXPECT_EQ(Ticks(store.filenames()), (std::vector<bool>{false, false}));
+    EXPECT_EQ(Ticks(store.hotkeyFiles()), (std::vector<bool>{false, false}));
 }
 
 TEST_F(HotkeyStoreTest, LinesLongerThan4096BytesAreReadWhole) {
@@ -246,11 +246,11 @@ TEST_F(HotkeyStoreTest, LinesLongerThan4096BytesAreReadWhole) {
     Put("A.tvr", hotkeys);
     Put("devices.cfg", device + "\r\n");
     store::HotkeyStore& store = Start({"Pads", device});
-    store.loadClick();
+    store.Load();
     ASSERT_EQ(store.table().size(), 2u);
-    EXPECT_EQ(store.table().row(0).midiname.size(), 5000u);
+    EXPECT_EQ(store.table().row(0).name.size(), 5000u);
     EXPECT_TRUE(store.deviceEnabled(1));
-    store.saveClick();
+    store.Save();
     EXPECT_EQ(Get("A.tvr"), hotkeys);
     EXPECT_EQ(Get("devices.cfg"), device + "\r\n");
 }
@@ -261,10 +261,10 @@ TEST_F(HotkeyStoreTest, ATickOnAnotherFileNeverReceivesTheTable) {
     Put("B.tvr", Line("FromB", "0"));
     Put("devices.cfg", "Pads\r\n");
     store::HotkeyStore& store = Start();
-    store.loadClick();
-    store.filenames().setTicked(1, true);
+    store.Load();
+    store.hotkeyFiles().setTicked(1, true);
     store.table().setEnabled(0, false);
-    store.saveClick();
+    store.Save();
     EXPECT_EQ(Get("A.tvr"), Line("FromA", "0"));
     EXPECT_EQ(Get("B.tvr"), Line("FromB", "0"));
 }
@@ -274,16 +274,16 @@ TEST_F(HotkeyStoreTest, AHotkeyFileThatCannotBeReadIsNeverOverwritten) {
     std::filesystem::create_directory(folder_ / "A.tvr"); // opens, but reading it fails
     Put("devices.cfg", "Pads\r\n");
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
     EXPECT_EQ(store.table().size(), 0u);
     EXPECT_FALSE(store.tableFile().has_value());
-    EXPECT_NO_THROW(store.saveClick());
+    EXPECT_NO_THROW(store.Save());
     EXPECT_TRUE(std::filesystem::is_directory(folder_ / "A.tvr"));
 
     // A hotkey made since then cannot be saved: the save must say so, not pass as done.
     store.table().append({"New", "90, 3C, 64", "a", "keyn", "-1", true, ""});
     try {
-        store.saveClick();
+        store.Save();
         ADD_FAILURE() << "the save passed as done";
     } catch (const Error& e) {
         EXPECT_STREQ(
@@ -298,9 +298,9 @@ TEST_F(HotkeyStoreTest, ANameLeavingTheFolderIsNeitherReadNorWritten) {
     WriteBytes(root_ / "outside.tvr", Line("Secret", "-1"));
     Put("devices.cfg", "");
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
     EXPECT_EQ(store.table().size(), 0u);
-    store.saveClick();
+    store.Save();
     EXPECT_EQ(ReadBytes(root_ / "outside.tvr"), Line("Secret", "-1"));
 }
 
@@ -317,9 +317,9 @@ TEST_F(HotkeyStoreTest, ReadsAndWritesBesideTheGivenFolderWhateverTheWorkingDire
     std::filesystem::current_path(elsewhere);
 
     store::HotkeyStore& store = Start();
-    store.loadClick();
+    store.Load();
     store.table().setEnabled(0, false);
-    store.saveClick();
+    store.Save();
     const std::filesystem::path settingsFolder = store::SettingsFolderBesideExecutable();
     std::filesystem::current_path(before);
 
@@ -335,13 +335,13 @@ struct Memory {
     std::vector<std::string> files;
     std::vector<bool> fileTicks;
     std::vector<bool> deviceTicks;
-    std::string currentfile;
+    std::string currentFile;
     friend bool operator==(const Memory&, const Memory&) = default;
 };
 
 Memory Remember(store::HotkeyStore& store) {
-    return {*store.table().snapshot(), store.filenames().names(), Ticks(store.filenames()),
-            Ticks(store.device()), store.currentfile()};
+    return {*store.table().snapshot(), store.hotkeyFiles().names(), Ticks(store.hotkeyFiles()),
+            Ticks(store.deviceList()), store.currentFile()};
 }
 
 class SaveFailures : public StoreTest {
@@ -351,7 +351,7 @@ protected:
         Put("A.tvr", kTwo);
         Put("devices.cfg", "Pads\r\n");
         store::HotkeyStore& store = Start();
-        store.loadClick();
+        store.Load();
         store.table().setEnabled(1, true);
         return store;
     }
@@ -362,7 +362,7 @@ TEST_F(SaveFailures, AMissingFolderIsReportedAndMemoryStays) {
     std::filesystem::remove_all(folder_);
     const Memory before = Remember(store);
     try {
-        store.saveClick();
+        store.Save();
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
@@ -387,7 +387,7 @@ TEST_F(SaveFailures, AReadOnlyFolderIsReportedAndMemoryAndFilesStay) {
         const Memory before = Remember(store);
         std::string report = "no error";
         try {
-            store.saveClick();
+            store.Save();
         } catch (const Error& e) {
             report = e.what();
         }
@@ -412,11 +412,11 @@ TEST_F(SaveFailures, AReadOnlyFolderIsReportedAndMemoryAndFilesStay) {
 
 TEST_F(SaveFailures, AFailedWriteStopsTheWritesAfterIt) {
     store::HotkeyStore& store = Loaded();
-    store.filenames().append("B");
+    store.hotkeyFiles().append("B");
     std::filesystem::remove(folder_ / "devices.cfg");
     std::filesystem::create_directory(folder_ / "devices.cfg");
     const Memory before = Remember(store);
-    EXPECT_THROW(store.saveClick(), Error);
+    EXPECT_THROW(store.Save(), Error);
     EXPECT_EQ(Remember(store), before);
     EXPECT_EQ(Get("A.tvr"), Line("One", "-1") + Line("Two", "-1")); // written before the failure
     EXPECT_EQ(Get("files.cfg"), "A\r\n");                           // not written after it
@@ -427,7 +427,7 @@ TEST_F(SaveFailures, TextThatCannotBeStoredWritesNothing) {
     store.table().append({"\xE6\x97\xA5\xE6\x9C\xAC", "90, 40, 7F", "x", "keyn", "-1", true, ""});
     const Memory before = Remember(store);
     try {
-        store.saveClick();
+        store.Save();
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("\xE6\x97\xA5\xE6\x9C\xAC"), std::string::npos) << e.what();

@@ -17,7 +17,7 @@ HotkeyEntry Entry(const std::string& name, bool enabled = true) {
 std::vector<std::string> Names(const HotkeyTable::Rows& rows) {
     std::vector<std::string> names;
     for (const HotkeyEntry& e : rows) {
-        names.push_back(e.midiname);
+        names.push_back(e.name);
     }
     return names;
 }
@@ -55,7 +55,7 @@ TEST(HotkeyTable, EveryChangeActsOnWholeRowsAndTellsTheListenersAfterPublishing)
 
 TEST(HotkeyTable, TheTwoFacesOfTheMarkAlwaysAgree) {
     struct Case {
-        const char* namechecked;
+        const char* enabledText;
         bool enabled;
         const char* stored;
     };
@@ -67,11 +67,11 @@ TEST(HotkeyTable, TheTwoFacesOfTheMarkAlwaysAgree) {
     for (const Case& c : cases) {
         HotkeyTable table;
         HotkeyEntry e = Entry("A");
-        e.namechecked = c.namechecked;
+        e.enabledText = c.enabledText;
         e.enabled = c.enabled;
         e.line = "stale line";
         table.append(e);
-        EXPECT_EQ(table.row(0).namechecked, c.stored) << c.namechecked << ' ' << c.enabled;
+        EXPECT_EQ(table.row(0).enabledText, c.stored) << c.enabledText << ' ' << c.enabled;
         EXPECT_EQ(table.row(0).enabled, c.enabled);
         EXPECT_EQ(table.row(0).line, "");
     }
@@ -79,15 +79,15 @@ TEST(HotkeyTable, TheTwoFacesOfTheMarkAlwaysAgree) {
     table.assign({Entry("A")});
     table.assign({[] {
         HotkeyEntry e = Entry("A");
-        e.namechecked = "True";
+        e.enabledText = "True";
         e.line = "as read";
         return e;
     }()});
     table.setEnabled(0, true);
-    EXPECT_EQ(table.row(0).namechecked, "-1");
+    EXPECT_EQ(table.row(0).enabledText, "-1");
     EXPECT_EQ(table.row(0).line, "");
     table.setEnabled(0, false);
-    EXPECT_EQ(table.row(0).namechecked, "0");
+    EXPECT_EQ(table.row(0).enabledText, "0");
     EXPECT_FALSE(table.row(0).enabled);
 }
 
@@ -112,10 +112,10 @@ TEST(HotkeyTable, AReaderOnAnotherThreadSeesWholeTablesOnly) {
         while (!done.load()) {
             const HotkeyTable::Snapshot rows = table.snapshot();
             if (!rows->empty()) {
-                const std::string& g = rows->front().midiname;
+                const std::string& g = rows->front().name;
                 bool whole = rows->size() == static_cast<std::size_t>(std::stoi(g)) + 1;
                 for (const HotkeyEntry& e : *rows) {
-                    whole = whole && e.midiname == g;
+                    whole = whole && e.name == g;
                 }
                 torn += whole ? 0 : 1;
             }

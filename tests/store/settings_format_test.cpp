@@ -112,8 +112,7 @@ TEST(SettingsFormat, LineScanGivesFiveFieldsAndKeepsLinesTheFormatCannotHold) {
     };
     for (const Case& c : cases) {
         const HotkeyEntry e = ParseHotkeyLine(c.line);
-        EXPECT_EQ((std::vector<std::string>{e.midiname, e.data, e.outgoing, e.outgoingset, e.namechecked}),
-                  c.fields)
+        EXPECT_EQ((std::vector<std::string>{e.name, e.event, e.keys, e.action, e.enabledText}), c.fields)
             << c.what;
         EXPECT_EQ(e.line, c.kept ? c.line : "") << c.what;
         EXPECT_FALSE(e.enabled) << c.what;

@@ -60,13 +60,13 @@ protected:
         std::filesystem::remove_all(root_, ignored);
     }
 
-    // Makes the manager with these devices and a store over the folder, with device2 filled.
+    // Makes the manager with these devices and a store over the folder, with deviceNames filled.
     store::HotkeyStore& Start(std::vector<std::string> devices = {"Pads"}) {
         auto owned = std::make_unique<ScriptedMidiDriver>(devices);
         driver_ = owned.get();
         input_ = std::make_unique<midi::TMidiInput>(std::move(owned));
         store_ = std::make_unique<store::HotkeyStore>(folder_, *input_);
-        store_->device2() = input_->DeviceNames();
+        store_->deviceNames() = input_->DeviceNames();
         return *store_;
     }
 

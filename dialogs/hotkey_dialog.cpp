@@ -1,0 +1,312 @@
+#include "dialogs/hotkey_dialog.h"
+
+#include "base/cp1252.h"
+#include "base/error.h"
+#include "dialogs/hotkey_dialog_impl.h"
+#include "dialogs/hotkey_text_check.h"
+#include "dialogs/prompts.h"
+#include "keys/sendkeys.h"
+#include "store/settings_format.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <utility>
+#include <vector>
+
+namespace tonvarra::dialogs {
+
+namespace {
+
+const QString kKeyNames = QStringLiteral("BKSP, BS, BACKSPACE, BREAK, CAPSLOCK, CLEAR, DEL, DELETE, DOWN, "
+                                         "END, ENTER, ESC, ESCAPE, F1, F2, F3, F4, "
+                                         "F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, HELP, HOME, "
+                                         "INS, LEFT, NUMLOCK, PGDN, PGUP, PRTSC, "
+                                         "RIGHT, SCROLLLOCK, TAB, UP");
+
+// The velocity modes' rewrite: the first seven characters ("90, 3C,") stay.
+QString RewriteVelocity(const QString& eventText, int mode) {
+    static const QString tails[] = {QString(), QStringLiteral("  *"), QStringLiteral(" $d"),
+                                    QStringLiteral(" 00")};
+    return eventText.left(7) + tails[mode];
+}
+
+} // namespace
+
+HotkeyDialog::HotkeyDialog(midi::TMidiInput& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
+                           Prompts& prompts, QWidget* mainWindow)
+    : impl_(new Impl(*this, midi, store, keyboard, prompts, mainWindow)) {
+    setObjectName(QStringLiteral("hotkeyDialog"));
+    setWindowTitle(QStringLiteral("Properties"));
+    setModal(false);
+    impl_->build();
+    setFixedSize(446, 405);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Its learn handler takes the slot from the start.
+    impl_->fillDevices(true);
+    impl_->installLearn();
+    impl_->actionKindBox->setCurrentIndex(0);
+}
+
+HotkeyDialog::~HotkeyDialog() {
+    // No delivery may reach the learn list once it is gone.
+    if (impl_->midi.OnShortMessage() == impl_->learnHandler())
+        impl_->midi.SetOnShortMessage({});
+    delete impl_;
+}
+
+// Fills the device check list with the system's devices; fromMainWindow gives
+// each row the tick of the main window's device selection. Filling opens and
+// closes nothing.
+void HotkeyDialog::Impl::fillDevices(bool fromMainWindow) {
+    const QSignalBlocker blocker(deviceList);
+    deviceList->clear();
+    const auto& names = midi.DeviceNames();
+    const store::CheckList& device = store.deviceList();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto* item = new QListWidgetItem(FromUtf8(names[i]), deviceList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        const bool tick = fromMainWindow && i < device.size() && device.ticked(i);
+        item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void HotkeyDialog::Impl::onShown() {
+    fillDevices(true);
+    installLearn();
+    if (dialog.mode == DialogMode::Edit) {
+        const auto& table = store.table();
+        if (dialog.editRow < 0 || static_cast<std::size_t>(dialog.editRow) >= table.size())
+            return;
+        const store::HotkeyEntry& row = table.row(static_cast<std::size_t>(dialog.editRow));
+        picked.clear();
+        nameEdit->setText(FromUtf8(row.name));
+        eventEdit->setText(FromUtf8(row.event));
+        keysEdit->setText(FromUtf8(row.keys));
+        const store::Action action = store::ParseAction(row.action);
+        if (action == store::Action::Once) {
+            actionKindBox->setCurrentIndex(0);
+            stopOnReleaseBox->setChecked(false);
+            stopOnReleaseBox->setEnabled(false);
+        } else if (action == store::Action::Hold || action == store::Action::HoldUntilRelease) {
+            actionKindBox->setCurrentIndex(1);
+            stopOnReleaseBox->setChecked(action == store::Action::HoldUntilRelease);
+            stopOnReleaseBox->setEnabled(true);
+        }
+    } else if (dialog.mode == DialogMode::Add) {
+        picked.clear();
+        nameEdit->clear();
+        eventEdit->clear();
+        keysEdit->setText(kPlaceholder);
+        actionKindBox->setCurrentIndex(0);
+        stopOnReleaseBox->setChecked(false);
+        stopOnReleaseBox->setEnabled(false);
+    }
+}
+
+void HotkeyDialog::Impl::pickLearned() {
+    const int i = learnView->currentRow();
+    if (i < 0 || i >= learn->eventTexts().size())
+        return;
+    picked = learn->eventTexts().at(i);
+    eventEdit->setText(picked);
+    const int mode = velocityModeBox->currentIndex();
+    if (mode >= 1 && mode <= 3)
+        eventEdit->setText(RewriteVelocity(picked, mode));
+}
+
+void HotkeyDialog::Impl::velocityModeChanged(int index) {
+    const QString text = eventEdit->text();
+    if (text.isEmpty() || index < 0 || index > 3)
+        return;
+    if (index > 0) {
+        eventEdit->setText(RewriteVelocity(text, index));
+        return;
+    }
+    // "Standart" after a wildcard: the picked entry still holds the velocity as received.
+    if (!picked.isEmpty() && picked.left(7) == text.left(7))
+        eventEdit->setText(picked);
+}
+
+void HotkeyDialog::Impl::deviceClicked(QListWidgetItem* item) {
+    const int i = deviceList->row(item);
+    if (i < 0)
+        return;
+    try {
+        if (item->checkState() == Qt::Checked)
+            midi.Open(i);
+        else
+            midi.Close(i);
+    } catch (const Error& e) {
+        prompts.error(QString::fromStdString(e.what()));
+        return;
+    }
+    installLearn();
+}
+
+void HotkeyDialog::Impl::selectAllClicked() {
+    fillDevices(false);
+    installLearn();
+    const QSignalBlocker blocker(deviceList);
+    const Qt::CheckState state = selectAllBox->isChecked() ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < deviceList->count(); ++i)
+        deviceList->item(i)->setCheckState(state);
+}
+
+void HotkeyDialog::Impl::showKeyNames() {
+    prompts.information(kKeyNames);
+}
+
+void HotkeyDialog::Impl::actionKindChanged(int index) {
+    stopOnReleaseBox->setEnabled(index == 1);
+}
+
+bool HotkeyDialog::Impl::checksPass() {
+    if (nameEdit->text().isEmpty()) {
+        prompts.message(QStringLiteral("Please enter a name"));
+        return false;
+    }
+    if (eventEdit->text().isEmpty()) {
+        prompts.message(QStringLiteral("Please select an ingoing midi-event"));
+        return false;
+    }
+    if (keysEdit->text() == kPlaceholder) {
+        prompts.message(QStringLiteral("Please select an outgoing action"));
+        return false;
+    }
+    // The hotkey file has no escape: refuse what it would corrupt or lose.
+    for (const auto& [field, text] : {std::pair{QStringLiteral("The name"), nameEdit->text()},
+                                      std::pair{QStringLiteral("The outgoing action"), keysEdit->text()}}) {
+        if (const auto refusal = HotkeyTextRefusal(field, text)) {
+            prompts.message(*refusal);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HotkeyDialog::Impl::runSaved(void (store::HotkeyStore::*step)()) {
+    try {
+        (store.*step)();
+    } catch (const Error& e) {
+        prompts.error(QString::fromStdString(e.what()));
+    }
+}
+
+// Writes the hotkey into one row, then the device ticks, connects the ticked
+// devices and saves; append makes that row first.
+void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
+    store::HotkeyEntry entry;
+    entry.name = nameEdit->text().toStdString();
+    entry.event = eventEdit->text().toStdString();
+    entry.keys = keysEdit->text().toStdString();
+    const store::Action action = actionKindBox->currentIndex() != 1 ? store::Action::Once
+                                 : stopOnReleaseBox->isChecked()    ? store::Action::HoldUntilRelease
+                                                                    : store::Action::Hold;
+    entry.action = store::StoredAction(action);
+    entry.enabledText = "-1";
+    entry.enabled = true;
+    // A whole row at once, so the matcher never sees a half-written hotkey.
+    if (append)
+        store.table().append(entry);
+    else
+        store.table().replace(row, entry);
+
+    store::CheckList& devices = store.deviceList();
+    const int rows = deviceList->count();
+    bool sameNames = devices.size() == static_cast<std::size_t>(rows);
+    for (int i = 0; sameNames && i < rows; ++i)
+        sameNames = devices.name(static_cast<std::size_t>(i)) == deviceList->item(i)->text().toStdString();
+    if (!sameNames) {
+        devices.clear();
+        for (int i = 0; i < rows; ++i)
+            devices.append(deviceList->item(i)->text().toStdString());
+    }
+    for (int i = 0; i < rows; ++i)
+        devices.setTicked(static_cast<std::size_t>(i), deviceList->item(i)->checkState() == Qt::Checked);
+
+    store.table().setEnabled(row, true);
+    runSaved(&store::HotkeyStore::ConnectEnabledDevices);
+    runSaved(&store::HotkeyStore::Save);
+}
+
+QStringList HotkeyDialog::Impl::sequenceProblems() {
+    const QString action = keysEdit->text();
+    const auto bytes = Utf8ToCp1252(action.toStdString());
+    if (action.isEmpty() || !bytes)
+        return {};
+    std::vector<std::string> problems;
+    try {
+        problems = keys::CheckKeySequence(keyboard, *bytes);
+    } catch (const Error& e) {
+        problems.emplace_back(e.what());
+    }
+    QStringList lines;
+    for (const std::string& problem : problems)
+        lines.append(FromUtf8(Cp1252ToUtf8(problem)));
+    return lines;
+}
+
+// A sequence that would misfire on stage is worth a word now; it is kept all the same.
+void HotkeyDialog::Impl::warnAboutSequence(const QStringList& problems) {
+    if (problems.isEmpty())
+        return;
+    prompts.message(QStringLiteral("The hotkey was saved, but its outgoing action \"%1\" will not be sent as "
+                                   "written:\n%2")
+                        .arg(keysEdit->text(), problems.join(QLatin1Char('\n'))));
+}
+
+bool HotkeyDialog::apply() {
+    Impl& d = *impl_;
+    const bool pass = d.checksPass();
+    if (pass) {
+        const QStringList problems = d.sequenceProblems();
+        auto& table = d.store.table();
+        bool wrote = true;
+        if (mode == DialogMode::Add) {
+            d.writeRow(table.size(), true);
+            mode = DialogMode::AddAgain;
+        } else if (mode == DialogMode::AddAgain) {
+            // The row made by the first Apply is the last one; should it be gone, make it again.
+            if (table.size() == 0)
+                d.writeRow(0, true);
+            else
+                d.writeRow(table.size() - 1, false);
+        } else if (mode == DialogMode::Edit && editRow >= 0 &&
+                   static_cast<std::size_t>(editRow) < table.size()) {
+            d.writeRow(static_cast<std::size_t>(editRow), false);
+        } else {
+            wrote = false;
+        }
+        if (wrote)
+            d.warnAboutSequence(problems);
+    }
+    d.runSaved(&store::HotkeyStore::Save);
+    return pass;
+}
+
+void HotkeyDialog::done(int result) {
+    QDialog::done(result);
+    // Hotkeys fire again at once, not only at the main window's next device mount.
+    impl_->midi.SetOnShortMessage(impl_->store.messageHandler());
+    if (impl_->mainWindow)
+        impl_->mainWindow->setEnabled(true);
+    Q_EMIT closed();
+}
+
+void HotkeyDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        impl_->onShown();
+}
+
+bool HotkeyDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == impl_->keysEdit && event->type() == QEvent::MouseButtonPress)
+        impl_->keysClicked();
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tonvarra::dialogs

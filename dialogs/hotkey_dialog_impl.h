@@ -1,0 +1,117 @@
+#pragma once
+
+// The inside of the hotkey dialog, shared by its source files; not part of
+// the dialog's contract.
+
+#include "dialogs/hotkey_dialog.h"
+#include "dialogs/learn_list.h"
+#include "midi/midi_input.h"
+#include "store/hotkey_store.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStringList>
+
+#include <mutex>
+#include <string>
+
+namespace tonvarra::keys {
+class KeyboardPort;
+}
+
+namespace tonvarra::dialogs {
+
+inline const QString kPlaceholder = QStringLiteral("enter key(s) here...");
+
+inline QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <class T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+struct HotkeyDialog::Impl {
+    HotkeyDialog& dialog;
+    midi::TMidiInput& midi;
+    store::HotkeyStore& store;
+    keys::KeyboardPort& keyboard;
+    Prompts& prompts;
+    QPointer<QWidget> mainWindow;
+
+    std::mutex learnLock;
+    LearnList* learn = nullptr;
+    // The learn entry picked last, as received: "Standart" restores its velocity.
+    QString picked;
+    QListWidgetItem* tickedJustNow = nullptr;
+
+    QStackedWidget* pages = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QPlainTextEdit* descriptionEdit = nullptr;
+    QLineEdit* eventEdit = nullptr;
+    QComboBox* velocityModeBox = nullptr;
+    QListWidget* deviceList = nullptr;
+    QCheckBox* selectAllBox = nullptr;
+    QListWidget* learnView = nullptr;
+    QComboBox* actionKindBox = nullptr;
+    QLineEdit* keysEdit = nullptr;
+    QCheckBox* stopOnReleaseBox = nullptr;
+
+    Impl(HotkeyDialog& f, midi::TMidiInput& m, store::HotkeyStore& s, keys::KeyboardPort& k, Prompts& p,
+         QWidget* w)
+        : dialog(f)
+        , midi(m)
+        , store(s)
+        , keyboard(k)
+        , prompts(p)
+        , mainWindow(w) {}
+
+    [[nodiscard]] midi::ShortMessageHandler learnHandler() {
+        return midi::ShortMessageHandler::bind<&Impl::learnMessage>(this);
+    }
+
+    // Delivery thread.
+    void learnMessage(std::int32_t, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+        learn->add(status, data1, data2);
+    }
+
+    void installLearn() { midi.SetOnShortMessage(learnHandler()); }
+
+    void build();
+    QWidget* buildGeneral();
+    QWidget* buildMidiInput();
+    QWidget* buildOutput();
+
+    void fillDevices(bool fromMainWindow);
+    void onShown();
+    void pickLearned();
+    void velocityModeChanged(int index);
+    void deviceClicked(QListWidgetItem* item);
+    void selectAllClicked();
+    void actionKindChanged(int index);
+    void keysClicked() {
+        if (keysEdit->text() == kPlaceholder)
+            keysEdit->clear();
+    }
+    // OK: closes only when the hotkey passed Apply's checks; Apply has said why not.
+    void ok() {
+        if (dialog.apply())
+            dialog.accept();
+    }
+    void cancel() { dialog.reject(); }
+    void showKeyNames();
+    [[nodiscard]] bool checksPass();
+    void writeRow(std::size_t row, bool append);
+    // The messages that the action would show when it fires; empty for a clean one.
+    [[nodiscard]] QStringList sequenceProblems();
+    void warnAboutSequence(const QStringList& problems);
+    void runSaved(void (store::HotkeyStore::*step)());
+};
+
+} // namespace tonvarra::dialogs

@@ -1,0 +1,220 @@
+#include "engine/matcher.h"
+
+#include "base/cp1252.h"
+#include "engine/event_text.h"
+#include "engine/guarded_sender.h"
+#include "engine/hotkey_index.h"
+#include "engine/key_repeat.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+namespace tonvarra::engine {
+
+namespace {
+
+constexpr std::uint8_t kActiveSensing = 0xFE;
+constexpr const char* kUntypable = "The key sequence holds a character that no key can type.";
+
+struct Event {
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+};
+
+} // namespace
+
+struct Matcher::Impl {
+    Impl(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming, Options options)
+        : sender(port, report)
+        , repeat(sender, options.keyRepeatPeriod)
+        , report(std::move(report))
+        , incoming(std::move(incoming)) {}
+
+    void Match(const Event& event);
+    void Fire(const std::shared_ptr<const HotkeyIndex>& table, std::size_t row);
+    void Notify();
+    void ReportNow(const std::string& message) noexcept;
+
+    GuardedSender sender;
+    KeyRepeat repeat;
+    Reporter report;
+    IncomingNotifier incoming;
+
+    // eventLock guards lastEvent only, and only while its three bytes are copied.
+    std::mutex eventLock;
+    Event lastEvent;
+    bool anyEvent = false;
+    std::atomic<bool> incomingPending{false};
+
+    // Held only to copy or swap the pointer; the table itself is never changed.
+    mutable std::mutex tableLock;
+    std::shared_ptr<const HotkeyIndex> table = std::make_shared<const HotkeyIndex>();
+    [[nodiscard]] std::shared_ptr<const HotkeyIndex> CurrentTable() const {
+        std::lock_guard lock(tableLock);
+        return table;
+    }
+    std::atomic<bool> firingEnabled{true};
+    std::atomic<bool> releaseStopArmed{false};
+};
+
+Matcher::Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming)
+    : Matcher(port, std::move(report), std::move(incoming), Options{}) {}
+
+Matcher::Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming, Options options)
+    : impl_(std::make_unique<Impl>(port, std::move(report), std::move(incoming), options)) {}
+
+Matcher::~Matcher() {
+    impl_->repeat.SwitchOffAndWait();
+    try {
+        impl_->sender.port().ReleaseAll();
+    } catch (...) {
+        // Nothing to tell at the program's end.
+    }
+}
+
+void Matcher::OnMessage(std::int32_t /*device: any open device fires*/, std::uint8_t status,
+                        std::uint8_t data1, std::uint8_t data2) {
+    if (status == kActiveSensing) {
+        return;
+    }
+    const Event event{status, data1, data2};
+    {
+        std::lock_guard lock(impl_->eventLock);
+        impl_->lastEvent = event;
+        impl_->anyEvent = true;
+    }
+    impl_->Notify();
+    // The message's own bytes, not lastEvent: another device's delivery may have replaced it.
+    try {
+        impl_->Match(event);
+    } catch (const std::exception& e) {
+        impl_->ReportNow(e.what());
+    } catch (...) {
+        impl_->ReportNow("The MIDI message could not be handled.");
+    }
+}
+
+midi::ShortMessageHandler Matcher::handler() {
+    return midi::ShortMessageHandler::bind<&Matcher::OnMessage>(this);
+}
+
+void Matcher::Publish(const store::HotkeyTable::Snapshot& rows) {
+    auto compiled = rows ? std::make_shared<const HotkeyIndex>(*rows) : std::make_shared<const HotkeyIndex>();
+    {
+        std::lock_guard lock(impl_->tableLock);
+        impl_->table.swap(compiled);
+    }
+    // The old table is freed here, outside the lock, unless a delivery or a hold still uses it.
+    impl_->sender.ForgetReported();
+}
+
+void Matcher::SetFiringEnabled(bool enabled) {
+    impl_->firingEnabled.store(enabled);
+    impl_->repeat.SetHoldsAllowed(enabled);
+}
+
+bool Matcher::FiringEnabled() const {
+    return impl_->firingEnabled.load();
+}
+bool Matcher::ReleaseStopArmed() const {
+    return impl_->releaseStopArmed.load();
+}
+bool Matcher::Repeating() const {
+    return impl_->repeat.Enabled();
+}
+std::string Matcher::HeldSequence() const {
+    return Cp1252ToUtf8(impl_->repeat.HeldSequence());
+}
+
+void Matcher::StopAll() {
+    impl_->repeat.SwitchOffAndWait();
+    try {
+        impl_->sender.port().ReleaseAll();
+    } catch (const std::exception& e) {
+        impl_->ReportNow(e.what());
+    }
+}
+
+std::string Matcher::TakeIncomingText() {
+    // Cleared before reading, so a message that arrives after the read notifies again.
+    impl_->incomingPending.store(false);
+    Event event;
+    {
+        std::lock_guard lock(impl_->eventLock);
+        if (!impl_->anyEvent) {
+            return "Incoming:";
+        }
+        event = impl_->lastEvent;
+    }
+    return IncomingText(event.status, event.data1, event.data2);
+}
+
+void Matcher::Impl::Notify() {
+    // One notification at a time: a flood of messages shows only the newest text.
+    if (incomingPending.exchange(true)) {
+        return;
+    }
+    try {
+        if (incoming) {
+            incoming();
+        }
+    } catch (...) {
+        incomingPending.store(false);
+    }
+}
+
+void Matcher::Impl::Match(const Event& event) {
+    const auto current = CurrentTable();
+    const ScanResult found = current->Scan(event.status, event.data1, event.data2, releaseStopArmed.load());
+    if (found.releaseStop) {
+        repeat.SwitchOff();
+    }
+    // A matched hotkey that may not fire is not replaced by an earlier one.
+    if (found.row == ScanResult::kNone || !firingEnabled.load()) {
+        return;
+    }
+    Fire(current, static_cast<std::size_t>(found.row));
+}
+
+void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std::size_t row) {
+    const CompiledHotkey& hotkey = current->row(row);
+    if (!hotkey.enabled || hotkey.action == store::Action::Other) {
+        return;
+    }
+    if (!hotkey.keys) {
+        if (hotkey.action != store::Action::Once) {
+            repeat.SwitchOff(); // the hold could never be sent
+        }
+        sender.ReportOnce(std::to_string(row), {kUntypable});
+        return;
+    }
+    switch (hotkey.action) {
+    case store::Action::Once:
+        sender.ReportOnce(*hotkey.keys, sender.Send(*hotkey.keys));
+        break;
+    case store::Action::Hold:
+    case store::Action::HoldUntilRelease:
+        // Shares the table's copy of the text: no allocation on the delivery thread.
+        if (repeat.Hold(KeyRepeat::Sequence(current, &*hotkey.keys)) &&
+            hotkey.action == store::Action::HoldUntilRelease) {
+            releaseStopArmed.store(true);
+        }
+        break;
+    case store::Action::Other:
+        break;
+    }
+}
+
+void Matcher::Impl::ReportNow(const std::string& message) noexcept {
+    try {
+        if (report) {
+            report(message);
+        }
+    } catch (...) {
+        // The reporter belongs to the window; its failure must not end this thread.
+    }
+}
+
+} // namespace tonvarra::engine
