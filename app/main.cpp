@@ -10,7 +10,7 @@
 #include "base/error.h"
 #include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
 #include "store/hotkey_store.h"
 
@@ -63,7 +63,6 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    midi::SetMidiDriverFactory(midi::MakeRtMidiDriver);
     std::unique_ptr<keys::KeyboardPort> keyboard = keys::MakeSystemKeyboardPort([&prompts](std::string text) {
         QMetaObject::invokeMethod(
             qApp,
@@ -74,8 +73,12 @@ int main(int argc, char* argv[]) {
     });
 
     int result = 0;
+    // Outlives the windows, which hold it. Made inside the try, so that a MIDI
+    // system that cannot be listed is reported like any other failed start.
+    std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
-        app::Program program({midi::SharedMidiInput(), *keyboard, prompts, settingsFolder, {}});
+        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
+        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}});
         app::MainWindow& window = program.mainWindow();
         prompts.setParent(&window);
         application.prompts = &prompts;
@@ -104,6 +107,6 @@ int main(int argc, char* argv[]) {
         result = 1;
     }
     keyboard.reset();
-    midi::ResetSharedMidiInput();
+    midiInputs.reset();
     return result;
 }

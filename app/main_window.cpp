@@ -10,7 +10,7 @@
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
 #include "keys/sendkeys.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -42,7 +42,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setUp() {
     // The matcher holds the last event under its own lock, so it exists
-    // before its handler can be installed.
+    // before its sink can be installed.
     // Both callbacks come from a delivery thread; the posts die with the window.
     matcher_ = std::make_unique<engine::Matcher>(
         services_.keyboard,
@@ -97,10 +97,10 @@ void MainWindow::setUp() {
                 }
             });
 
-    store_->deviceNames() = services_.midi.DeviceNames();
-    const midi::ShortMessageHandler handler = matcher_->handler();
-    store_->setMessageHandler(handler);
-    services_.midi.SetOnShortMessage(handler);
+    store_->deviceNames() = services_.midi.names();
+    const midi::MessageSink sink = matcher_->sink();
+    store_->setMessageSink(sink);
+    services_.midi.setSink(sink);
     store_->Load();
 
     deviceSyncTimer_ = new QTimer(this);
@@ -126,12 +126,12 @@ void MainWindow::stopDeliveries() {
     if (deviceSyncTimer_ != nullptr) {
         deviceSyncTimer_->stop();
     }
-    services_.midi.SetOnShortMessage({});
-    for (std::size_t i = 0; i < services_.midi.DeviceNames().size(); ++i) {
+    services_.midi.setSink({});
+    for (const std::string& name : services_.midi.names()) {
         try {
-            services_.midi.Close(static_cast<std::int32_t>(i));
+            services_.midi.close(name);
         } catch (const Error&) {
-            // Closing waits for the device's deliveries whatever the driver says.
+            // Only a close from inside a delivery fails, and this is the GUI thread.
         }
     }
 }

@@ -32,7 +32,7 @@ namespace tonvarra::keys {
 class KeyboardPort;
 }
 namespace tonvarra::midi {
-class TMidiInput;
+class MidiInputs;
 }
 
 namespace tonvarra::app {
@@ -46,7 +46,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     struct Services {
-        midi::TMidiInput& midi;
+        midi::MidiInputs& midi;
         keys::KeyboardPort& keyboard;
         dialogs::Prompts& prompts;
         std::filesystem::path settingsFolder;
@@ -54,7 +54,7 @@ public:
         std::function<bool()> trayAvailable;
     };
 
-    // The matcher, the device names, the handler, the first load.
+    // The matcher, the device names, the message sink, the first load.
     explicit MainWindow(Services services);
     // Ends every delivery and lets go of every key.
     ~MainWindow() override;
@@ -68,7 +68,7 @@ public:
     // The selected row of the hotkey list, if any.
     [[nodiscard]] std::optional<std::size_t> selectedHotkey() const;
 
-    // Empties the handler slot and closes every device, so that no delivery
+    // Takes the message sink away and closes every device, so that no delivery
     // reaches what the windows are about to free.
     void stopDeliveries();
     // A second start of the program asked for this window.

@@ -95,7 +95,7 @@ void MainWindow::openHotkeyDialog(dialogs::DialogMode mode) {
     if (!hotkeyDialog_) {
         return;
     }
-    // The dialog takes the handler slot, so the release that would end a hold
+    // The dialog takes the message sink, so the release that would end a hold
     // running now cannot arrive: the hold would go on typing into the dialog.
     matcher_->StopAll();
     hotkeyDialog_->mode = mode;

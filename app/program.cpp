@@ -8,7 +8,7 @@
 namespace tonvarra::app {
 
 Program::Program(MainWindow::Services services) {
-    midi::TMidiInput& midi = services.midi;
+    midi::MidiInputs& midi = services.midi;
     keys::KeyboardPort& keyboard = services.keyboard;
     dialogs::Prompts& prompts = services.prompts;
     mainWindow_ = std::make_unique<MainWindow>(std::move(services));
@@ -21,14 +21,14 @@ Program::Program(MainWindow::Services services) {
 }
 
 Program::~Program() {
-    // Deliveries end first: the slot may still hold a dialog's handler, and the
+    // Deliveries end first: a dialog's sink may still be installed, and the
     // device sync would open devices again.
     mainWindow_->stopDeliveries();
     about_.reset();
     assistant_.reset();
     hotkeyDialog_.reset();
     splash_.reset();
-    mainWindow_->stopDeliveries(); // a dialog may have put its handler back as it went
+    mainWindow_->stopDeliveries(); // a dialog may have put its sink back as it went
     mainWindow_.reset();
 }
 

@@ -26,7 +26,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Shows the main window; its onShown brings up the splash window and gives
-    // the handler slot back to the main window.
+    // the message sink back to the main window.
     void start();
 
     [[nodiscard]] MainWindow& mainWindow() { return *mainWindow_; }

@@ -3,7 +3,7 @@
 
 #include "engine/hotkey_index.h"
 #include "engine/matcher.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
 
@@ -65,7 +65,8 @@ void BM_OnMessage(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Message& m = messages[i++ & (messages.size() - 1)];
-        matcher.OnMessage(0, m.status, m.key, m.velocity);
+        const std::uint8_t bytes[] = {m.status, m.key, m.velocity};
+        matcher.OnMessage("Pads", bytes);
         if ((i & 1023) == 0) {
             (void)matcher.TakeIncomingText(); // the GUI reads now and then
         }
@@ -100,52 +101,31 @@ public:
     }
 };
 
-// The scripted driver with the callback that it calls wrapped, to note the moment.
-class TimingDriver final : public midi::MidiInDriver {
+// The scripted driver with the sink that it calls wrapped, to note the moment.
+class TimingDriver final : public midi::MidiDriver {
 public:
     explicit TimingDriver(std::unique_ptr<test::ScriptedMidiDriver> inner)
         : inner_(std::move(inner)) {}
 
-    std::uint32_t GetNumDevs() override { return inner_->GetNumDevs(); }
-    midi::MidiResult GetDevCaps(std::uint32_t d, std::string& name) override {
-        return inner_->GetDevCaps(d, name);
+    std::vector<std::string> inputs() override { return inner_->inputs(); }
+    void open(std::string_view name, midi::MessageSink sink) override {
+        sink_ = sink;
+        inner_->open(name, midi::MessageSink::bind<&TimingDriver::OnMessage>(this));
     }
-    midi::MidiResult Open(midi::MidiInHandle& h, std::uint32_t d, midi::MidiInCallback callback,
-                          std::uintptr_t instance) override {
-        callback_ = callback;
-        instance_ = instance;
-        return inner_->Open(h, d, &TimingDriver::Callback, reinterpret_cast<std::uintptr_t>(this));
-    }
-    midi::MidiResult PrepareHeader(midi::MidiInHandle h, midi::MidiHdr& x) override {
-        return inner_->PrepareHeader(h, x);
-    }
-    midi::MidiResult AddBuffer(midi::MidiInHandle h, midi::MidiHdr& x) override {
-        return inner_->AddBuffer(h, x);
-    }
-    midi::MidiResult Start(midi::MidiInHandle h) override { return inner_->Start(h); }
-    midi::MidiResult Stop(midi::MidiInHandle h) override { return inner_->Stop(h); }
-    midi::MidiResult Reset(midi::MidiInHandle h) override { return inner_->Reset(h); }
-    midi::MidiResult UnprepareHeader(midi::MidiInHandle h, midi::MidiHdr& x) override {
-        return inner_->UnprepareHeader(h, x);
-    }
-    midi::MidiResult Close(midi::MidiInHandle h) override { return inner_->Close(h); }
-    midi::MidiResult GetErrorText(midi::MidiResult code, std::string& text) override {
-        return inner_->GetErrorText(code, text);
-    }
+    void close(std::string_view name) override { inner_->close(name); }
+    void setDeviceEventSink(midi::DeviceEventSink sink) override { inner_->setDeviceEventSink(sink); }
+    std::uint64_t lostMessages() const override { return inner_->lostMessages(); }
 
     test::ScriptedMidiDriver& inner() { return *inner_; }
 
 private:
-    static void Callback(midi::MidiInHandle h, std::uint32_t message, std::uintptr_t self, std::uintptr_t p1,
-                         std::uintptr_t p2) {
+    void OnMessage(std::string_view input, std::span<const std::uint8_t> message) {
         callbackAt.store(Clock::now().time_since_epoch().count());
-        auto* driver = reinterpret_cast<TimingDriver*>(self);
-        driver->callback_(h, message, driver->instance_, p1, p2);
+        sink_(input, message);
     }
 
     std::unique_ptr<test::ScriptedMidiDriver> inner_;
-    midi::MidiInCallback callback_ = nullptr;
-    std::uintptr_t instance_ = 0;
+    midi::MessageSink sink_;
 };
 
 // A "keyn" hotkey typing one letter, driven through the MIDI input manager.
@@ -154,7 +134,7 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     auto owned = std::make_unique<TimingDriver>(
         std::make_unique<test::ScriptedMidiDriver>(std::vector<std::string>{"Pads"}));
     TimingDriver& driver = *owned;
-    midi::TMidiInput input(std::move(owned));
+    midi::MidiInputs input(std::move(owned));
     TimingPort port;
     engine::Matcher matcher(
         port, [](std::string) {}, [] {});
@@ -164,8 +144,8 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     entry.action = std::string("keyn");
     entry.enabled = true;
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{entry}));
-    input.SetOnShortMessage(matcher.handler());
-    input.Open(0);
+    input.setSink(matcher.sink());
+    input.open("Pads");
 
     std::vector<double> micros;
     micros.reserve(kMessages);
@@ -176,11 +156,11 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
                 port.Clear(); // keep the recording small
                 (void)matcher.TakeIncomingText();
             }
-            driver.inner().Deliver(0, 0x90, 0x3C, 0x64);
+            driver.inner().Deliver("Pads", {0x90, 0x3C, 0x64});
             micros.push_back(static_cast<double>(firstKeyAt.load() - callbackAt.load()) / 1000.0);
         }
     }
-    input.Close(0);
+    input.close("Pads");
     std::sort(micros.begin(), micros.end());
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];

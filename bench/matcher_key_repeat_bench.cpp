@@ -57,7 +57,8 @@ void BM_KeyRepeatPeriod(benchmark::State& state) {
         entry.action = std::string("keystroke");
         entry.enabled = true;
         matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{entry}));
-        matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+        const std::uint8_t noteOn[] = {0x90, 0x3C, 0x64};
+        matcher.OnMessage("Pads", noteOn);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         matcher.StopAll();
     }

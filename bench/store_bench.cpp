@@ -1,8 +1,8 @@
 // Load and save of a hotkey file with 10,000 hotkeys, through Load and
 // Save over a temporary settings folder. Goal: each under 20 ms.
 
-#include "midi/midi_in_driver.h"
-#include "midi/midi_input.h"
+#include "midi/midi_driver.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "store/settings_format.h"
 
@@ -20,24 +20,13 @@ namespace {
 using namespace tonvarra;
 
 // A system without MIDI input devices: the store's file work alone is measured.
-class NoDevices final : public midi::MidiInDriver {
+class NoDevices final : public midi::MidiDriver {
 public:
-    std::uint32_t GetNumDevs() override { return 0; }
-    midi::MidiResult GetDevCaps(std::uint32_t, std::string&) override { return 2; }
-    midi::MidiResult Open(midi::MidiInHandle&, std::uint32_t, midi::MidiInCallback, std::uintptr_t) override {
-        return 2;
-    }
-    midi::MidiResult PrepareHeader(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult AddBuffer(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult Start(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult Stop(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult Reset(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult UnprepareHeader(midi::MidiInHandle, midi::MidiHdr&) override { return 0; }
-    midi::MidiResult Close(midi::MidiInHandle) override { return 0; }
-    midi::MidiResult GetErrorText(midi::MidiResult, std::string& text) override {
-        text.clear();
-        return 0;
-    }
+    std::vector<std::string> inputs() override { return {}; }
+    void open(std::string_view, midi::MessageSink) override {}
+    void close(std::string_view) override {}
+    void setDeviceEventSink(midi::DeviceEventSink) override {}
+    std::uint64_t lostMessages() const override { return 0; }
 };
 
 constexpr int kHotkeys = 10000;
@@ -78,7 +67,7 @@ private:
 
 void BM_Load10000(benchmark::State& state) {
     Folder folder;
-    midi::TMidiInput input(std::make_unique<NoDevices>());
+    midi::MidiInputs input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
     for (auto _ : state) {
         store.Load();
@@ -92,7 +81,7 @@ BENCHMARK(BM_Load10000)->Unit(benchmark::kMillisecond);
 
 void BM_Save10000(benchmark::State& state) {
     Folder folder;
-    midi::TMidiInput input(std::make_unique<NoDevices>());
+    midi::MidiInputs input(std::make_unique<NoDevices>());
     store::HotkeyStore store(folder.path(), input);
     store.Load();
     if (store.table().size() != kHotkeys) {

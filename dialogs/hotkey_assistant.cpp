@@ -1,7 +1,8 @@
 #include "dialogs/hotkey_assistant.h"
 
 #include "dialogs/learn_list.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
+#include "midi/short_message.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,14 +22,14 @@ template <class T> T* Named(T* widget, const char* name) {
 
 } // namespace
 
-HotkeyAssistant::HotkeyAssistant(midi::TMidiInput& midi, QWidget* parent)
+HotkeyAssistant::HotkeyAssistant(midi::MidiInputs& midi, QWidget* parent)
     : QDialog(parent)
     , midi_(midi) {
     setObjectName(QStringLiteral("hotkeyAssistant"));
     setWindowTitle(QStringLiteral("Assistent"));
 
     auto* devices = Named(new QListWidget(this), "deviceList");
-    for (const std::string& name : midi_.DeviceNames()) {
+    for (const std::string& name : midi_.names()) {
         auto* item = new QListWidgetItem(QString::fromStdString(name), devices);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -50,17 +51,17 @@ HotkeyAssistant::HotkeyAssistant(midi::TMidiInput& midi, QWidget* parent)
     layout->addWidget(Named(new QPushButton(QStringLiteral("Done"), this), "doneButton"), 5, 2);
     resize(640, 480);
 
-    midi_.SetOnShortMessage(midi::ShortMessageHandler::bind<&HotkeyAssistant::learnMessage>(this));
+    midi_.setSink(midi::MessageSink::bind<&HotkeyAssistant::learnMessage>(this));
 }
 
 HotkeyAssistant::~HotkeyAssistant() {
-    if (midi_.OnShortMessage() == midi::ShortMessageHandler::bind<&HotkeyAssistant::learnMessage>(this))
-        midi_.SetOnShortMessage({});
+    if (midi_.sink() == midi::MessageSink::bind<&HotkeyAssistant::learnMessage>(this))
+        midi_.setSink({});
 }
 
-void HotkeyAssistant::learnMessage(std::int32_t, std::uint8_t status, std::uint8_t data1,
-                                   std::uint8_t data2) {
-    learn_->add(status, data1, data2);
+void HotkeyAssistant::learnMessage(std::string_view, std::span<const std::uint8_t> message) {
+    if (const std::optional<midi::ShortMessage> m = midi::AsShortMessage(message))
+        learn_->add(m->status, m->data1, m->data2);
 }
 
 } // namespace tonvarra::dialogs

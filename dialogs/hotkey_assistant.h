@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string_view>
 
 class QListWidget;
 
 namespace tonvarra::midi {
-class TMidiInput;
+class MidiInputs;
 }
 
 namespace tonvarra::dialogs {
@@ -17,19 +19,19 @@ namespace tonvarra::dialogs {
 class LearnList;
 
 // HotkeyAssistant: the hotkey assistant. Nothing shows it; its creation takes the MIDI
-// handler slot until the main window's first show takes it back.
+// sink until the main window's first show takes it back.
 class HotkeyAssistant : public QDialog {
     Q_OBJECT
 public:
-    // Created hidden; installs its handler at creation.
-    explicit HotkeyAssistant(midi::TMidiInput& midi, QWidget* parent = nullptr);
+    // Created hidden; installs its sink at creation.
+    explicit HotkeyAssistant(midi::MidiInputs& midi, QWidget* parent = nullptr);
     ~HotkeyAssistant() override;
 
-    // The assistant's data handler, on a delivery thread.
-    void learnMessage(std::int32_t device, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    // The assistant's message sink, on a delivery thread.
+    void learnMessage(std::string_view input, std::span<const std::uint8_t> message);
 
 private:
-    midi::TMidiInput& midi_;
+    midi::MidiInputs& midi_;
     std::mutex lock_;
     LearnList* learn_ = nullptr;
 };

@@ -34,7 +34,7 @@ QString RewriteVelocity(const QString& eventText, int mode) {
 
 } // namespace
 
-HotkeyDialog::HotkeyDialog(midi::TMidiInput& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
+HotkeyDialog::HotkeyDialog(midi::MidiInputs& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
                            Prompts& prompts, QWidget* mainWindow)
     : impl_(new Impl(*this, midi, store, keyboard, prompts, mainWindow)) {
     setObjectName(QStringLiteral("hotkeyDialog"));
@@ -45,7 +45,7 @@ HotkeyDialog::HotkeyDialog(midi::TMidiInput& midi, store::HotkeyStore& store, ke
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // Its learn handler takes the slot from the start.
+    // Its learn sink is installed from the start.
     impl_->fillDevices(true);
     impl_->installLearn();
     impl_->actionKindBox->setCurrentIndex(0);
@@ -53,8 +53,8 @@ HotkeyDialog::HotkeyDialog(midi::TMidiInput& midi, store::HotkeyStore& store, ke
 
 HotkeyDialog::~HotkeyDialog() {
     // No delivery may reach the learn list once it is gone.
-    if (impl_->midi.OnShortMessage() == impl_->learnHandler())
-        impl_->midi.SetOnShortMessage({});
+    if (impl_->midi.sink() == impl_->learnSink())
+        impl_->midi.setSink({});
     delete impl_;
 }
 
@@ -64,7 +64,7 @@ HotkeyDialog::~HotkeyDialog() {
 void HotkeyDialog::Impl::fillDevices(bool fromMainWindow) {
     const QSignalBlocker blocker(deviceList);
     deviceList->clear();
-    const auto& names = midi.DeviceNames();
+    const auto& names = midi.names();
     const store::CheckList& device = store.deviceList();
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto* item = new QListWidgetItem(FromUtf8(names[i]), deviceList);
@@ -133,13 +133,14 @@ void HotkeyDialog::Impl::velocityModeChanged(int index) {
 
 void HotkeyDialog::Impl::deviceClicked(QListWidgetItem* item) {
     const int i = deviceList->row(item);
-    if (i < 0)
+    if (i < 0 || static_cast<std::size_t>(i) >= midi.names().size())
         return;
+    const std::string& name = midi.names()[static_cast<std::size_t>(i)];
     try {
         if (item->checkState() == Qt::Checked)
-            midi.Open(i);
+            midi.open(name);
         else
-            midi.Close(i);
+            midi.close(name);
     } catch (const Error& e) {
         prompts.error(QString::fromStdString(e.what()));
         return;
@@ -291,7 +292,7 @@ bool HotkeyDialog::apply() {
 void HotkeyDialog::done(int result) {
     QDialog::done(result);
     // Hotkeys fire again at once, not only at the main window's next device mount.
-    impl_->midi.SetOnShortMessage(impl_->store.messageHandler());
+    impl_->midi.setSink(impl_->store.messageSink());
     if (impl_->mainWindow)
         impl_->mainWindow->setEnabled(true);
     Q_EMIT closed();

@@ -11,7 +11,7 @@ namespace tonvarra::keys {
 class KeyboardPort;
 }
 namespace tonvarra::midi {
-class TMidiInput;
+class MidiInputs;
 }
 namespace tonvarra::store {
 class HotkeyStore;
@@ -28,9 +28,9 @@ enum class DialogMode { Add, AddAgain, Edit };
 class HotkeyDialog : public QDialog {
     Q_OBJECT
 public:
-    // Installs its learn handler at creation. mainWindow is enabled again whenever
-    // the dialog closes; the main window's handler goes back into the slot then.
-    HotkeyDialog(midi::TMidiInput& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
+    // Installs its learn sink at creation. mainWindow is enabled again whenever
+    // the dialog closes; the main window's sink goes back in then.
+    HotkeyDialog(midi::MidiInputs& midi, store::HotkeyStore& store, keys::KeyboardPort& keyboard,
                  Prompts& prompts, QWidget* mainWindow);
     ~HotkeyDialog() override;
 

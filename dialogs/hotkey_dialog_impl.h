@@ -5,7 +5,8 @@
 
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/learn_list.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
+#include "midi/short_message.h"
 #include "store/hotkey_store.h"
 
 #include <QCheckBox>
@@ -39,7 +40,7 @@ template <class T> T* Named(T* widget, const char* name) {
 
 struct HotkeyDialog::Impl {
     HotkeyDialog& dialog;
-    midi::TMidiInput& midi;
+    midi::MidiInputs& midi;
     store::HotkeyStore& store;
     keys::KeyboardPort& keyboard;
     Prompts& prompts;
@@ -63,7 +64,7 @@ struct HotkeyDialog::Impl {
     QLineEdit* keysEdit = nullptr;
     QCheckBox* stopOnReleaseBox = nullptr;
 
-    Impl(HotkeyDialog& f, midi::TMidiInput& m, store::HotkeyStore& s, keys::KeyboardPort& k, Prompts& p,
+    Impl(HotkeyDialog& f, midi::MidiInputs& m, store::HotkeyStore& s, keys::KeyboardPort& k, Prompts& p,
          QWidget* w)
         : dialog(f)
         , midi(m)
@@ -72,16 +73,15 @@ struct HotkeyDialog::Impl {
         , prompts(p)
         , mainWindow(w) {}
 
-    [[nodiscard]] midi::ShortMessageHandler learnHandler() {
-        return midi::ShortMessageHandler::bind<&Impl::learnMessage>(this);
-    }
+    [[nodiscard]] midi::MessageSink learnSink() { return midi::MessageSink::bind<&Impl::learnMessage>(this); }
 
     // Delivery thread.
-    void learnMessage(std::int32_t, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-        learn->add(status, data1, data2);
+    void learnMessage(std::string_view, std::span<const std::uint8_t> message) {
+        if (const std::optional<midi::ShortMessage> m = midi::AsShortMessage(message))
+            learn->add(m->status, m->data1, m->data2);
     }
 
-    void installLearn() { midi.SetOnShortMessage(learnHandler()); }
+    void installLearn() { midi.setSink(learnSink()); }
 
     void build();
     QWidget* buildGeneral();

@@ -5,6 +5,7 @@
 #include "engine/guarded_sender.h"
 #include "engine/hotkey_index.h"
 #include "engine/key_repeat.h"
+#include "midi/short_message.h"
 
 #include <atomic>
 #include <exception>
@@ -74,12 +75,13 @@ Matcher::~Matcher() {
     }
 }
 
-void Matcher::OnMessage(std::int32_t /*device: any open device fires*/, std::uint8_t status,
-                        std::uint8_t data1, std::uint8_t data2) {
-    if (status == kActiveSensing) {
+void Matcher::OnMessage(std::string_view /*input: any open input fires*/,
+                        std::span<const std::uint8_t> message) {
+    const std::optional<midi::ShortMessage> m = midi::AsShortMessage(message);
+    if (!m || m->status == kActiveSensing) {
         return;
     }
-    const Event event{status, data1, data2};
+    const Event event{m->status, m->data1, m->data2};
     {
         std::lock_guard lock(impl_->eventLock);
         impl_->lastEvent = event;
@@ -96,8 +98,8 @@ void Matcher::OnMessage(std::int32_t /*device: any open device fires*/, std::uin
     }
 }
 
-midi::ShortMessageHandler Matcher::handler() {
-    return midi::ShortMessageHandler::bind<&Matcher::OnMessage>(this);
+midi::MessageSink Matcher::sink() {
+    return midi::MessageSink::bind<&Matcher::OnMessage>(this);
 }
 
 void Matcher::Publish(const store::HotkeyTable::Snapshot& rows) {

@@ -6,14 +6,16 @@
 // window uses, and the matcher's owner may add to it.
 
 #include "keys/keyboard_port.h"
-#include "midi/short_message_handler.h"
+#include "midi/message_sink.h"
 #include "store/hotkey_table.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tonvarra::engine {
 
@@ -38,10 +40,11 @@ public:
     Matcher(const Matcher&) = delete;
     Matcher& operator=(const Matcher&) = delete;
 
-    // The data handler for the MIDI input manager's slot. Any thread; messages
-    // of one thread are matched in their order, each with its own bytes.
-    void OnMessage(std::int32_t device, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-    [[nodiscard]] midi::ShortMessageHandler handler();
+    // The message sink for the MIDI input manager. Any thread; messages of one
+    // thread are matched in their order, each with its own bytes. A message of
+    // any input may fire; system-exclusive messages are not hotkeys.
+    void OnMessage(std::string_view input, std::span<const std::uint8_t> message);
+    [[nodiscard]] midi::MessageSink sink();
 
     // GUI thread: a new table to match against (compiled here, published atomically).
     // An empty pointer stands for an empty table.

@@ -1,6 +1,7 @@
 #include "midi/port_name.h"
 
 #include <cctype>
+#include <set>
 
 namespace tonvarra::midi {
 
@@ -32,6 +33,25 @@ std::string WithoutAlsaAddress(std::string_view name) {
         return std::string(name);
     }
     return std::string(name.substr(0, space));
+}
+
+std::vector<std::string> TellTwinsApart(std::vector<std::string> names) {
+    // Every name given is taken, so that a twin's new name never hides another input.
+    std::set<std::string, std::less<>> taken(names.begin(), names.end());
+    std::set<std::string, std::less<>> seen;
+    for (std::string& name : names) {
+        if (seen.insert(name).second) {
+            continue;
+        }
+        for (int n = 2;; ++n) {
+            std::string candidate = name + " #" + std::to_string(n);
+            if (taken.insert(candidate).second) {
+                name = std::move(candidate);
+                break;
+            }
+        }
+    }
+    return names;
 }
 
 } // namespace tonvarra::midi

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/midi_in_driver.h"
+#include "midi/midi_driver.h"
 
 #include <memory>
 
@@ -13,10 +13,11 @@ enum class RtMidiBackend {
     Jack,
 };
 
-// The MIDI input driver over RtMidi. When the chosen back end is not there it
-// lists no devices, and says nothing about it on stderr.
-[[nodiscard]] std::unique_ptr<MidiInDriver> MakeRtMidiDriver();
+// The MIDI driver over RtMidi. When the chosen system is not there it lists no
+// inputs, and says nothing about it on stderr. RtMidi cannot tell when ports
+// come and go, so this driver sends no device events.
+[[nodiscard]] std::unique_ptr<MidiDriver> MakeRtMidiDriver();
 // The same over one back end only (tests choose JACK even where a sequencer exists).
-[[nodiscard]] std::unique_ptr<MidiInDriver> MakeRtMidiDriverFor(RtMidiBackend backend);
+[[nodiscard]] std::unique_ptr<MidiDriver> MakeRtMidiDriverFor(RtMidiBackend backend);
 
 } // namespace tonvarra::midi

@@ -37,7 +37,7 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
     return settingsFolder / (name + ".tvr");
 }
 
-HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi)
+HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi)
     : folder_(std::move(settingsFolder))
     , midi_(midi) {
     deviceList_.addListener([this](const TableChange&) {
@@ -187,14 +187,14 @@ void HotkeyStore::ConnectEnabledDevices() {
     for (std::size_t i = deviceList_.size(); i-- > 0;) {
         if (deviceList_.ticked(i)) {
             try {
-                midi_.Open(static_cast<std::int32_t>(i));
+                midi_.open(deviceList_.name(i));
             } catch (...) {
                 if (!first) {
                     first = std::current_exception();
                 }
             }
         }
-        midi_.SetOnShortMessage(messageHandler_);
+        midi_.setSink(messageSink_);
     }
     if (first) {
         std::rethrow_exception(first);
@@ -206,9 +206,9 @@ void HotkeyStore::SyncDevices() {
     for (std::size_t i = deviceList_.size(); i-- > 0;) {
         try {
             if (deviceList_.ticked(i)) {
-                midi_.Open(static_cast<std::int32_t>(i));
+                midi_.open(deviceList_.name(i));
             } else {
-                midi_.Close(static_cast<std::int32_t>(i));
+                midi_.close(deviceList_.name(i));
             }
         } catch (const std::exception& e) {
             failures[i] = e.what();

@@ -5,7 +5,8 @@
 // settings folder and the open devices in step with it. GUI thread only. This
 // header is the contract that the windows use; the store's owner may add to it.
 
-#include "midi/midi_input.h"
+#include "midi/message_sink.h"
+#include "midi/midi_inputs.h"
 #include "store/check_list.h"
 #include "store/hotkey_table.h"
 
@@ -28,23 +29,23 @@ namespace tonvarra::store {
 
 class HotkeyStore {
 public:
-    HotkeyStore(std::filesystem::path settingsFolder, midi::TMidiInput& midi);
+    HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi);
     HotkeyStore(const HotkeyStore&) = delete;
     HotkeyStore& operator=(const HotkeyStore&) = delete;
 
-    // The handler that the device mount installs (the matcher's OnMessage).
-    void setMessageHandler(midi::ShortMessageHandler handler) { messageHandler_ = handler; }
-    [[nodiscard]] midi::ShortMessageHandler messageHandler() const { return messageHandler_; }
+    // The sink that the device mount installs (the matcher's OnMessage).
+    void setMessageSink(midi::MessageSink sink) { messageSink_ = sink; }
+    [[nodiscard]] midi::MessageSink messageSink() const { return messageSink_; }
 
     [[nodiscard]] HotkeyTable& table() { return table_; }
     [[nodiscard]] CheckList& hotkeyFiles() { return hotkeyFiles_; }
     [[nodiscard]] CheckList& deviceList() { return deviceList_; }
-    // Every device name in index order; the main window fills it from
-    // DeviceNames before the first load, and the load copies it into `deviceList`.
+    // Every device name in the MIDI inputs' order; the main window fills it from
+    // MidiInputs::names before the first load, and the load copies it into `deviceList`.
     [[nodiscard]] std::vector<std::string>& deviceNames() { return deviceNames_; }
     [[nodiscard]] std::string& currentFile() { return currentFile_; }
     [[nodiscard]] const std::filesystem::path& settingsFolder() const { return folder_; }
-    [[nodiscard]] midi::TMidiInput& midi() { return midi_; }
+    [[nodiscard]] midi::MidiInputs& midi() { return midi_; }
 
     // Device j is enabled when `deviceList` has a ticked row j; no row counts as not enabled.
     [[nodiscard]] bool deviceEnabled(std::size_t j) const;
@@ -62,9 +63,9 @@ public:
     // that a file cannot store fails the save before any file is written; each
     // file is replaced atomically, and a failed write stops the writes after it.
     void Save();
-    // Opens every ticked device and installs the message handler once per row. A
+    // Opens every ticked device and installs the message sink once per row. A
     // device that fails to open does not stop the pass: the other devices are
-    // opened and the handler installed, then the first error is thrown.
+    // opened and the sink installed, then the first error is thrown.
     void ConnectEnabledDevices();
     // One pass of the one-second device sync: opens the ticked devices and
     // closes the others. Every row is handled even when one fails; a failure is
@@ -74,8 +75,8 @@ public:
 
 private:
     std::filesystem::path folder_;
-    midi::TMidiInput& midi_;
-    midi::ShortMessageHandler messageHandler_;
+    midi::MidiInputs& midi_;
+    midi::MessageSink messageSink_;
     HotkeyTable table_;
     CheckList hotkeyFiles_;
     CheckList deviceList_;

@@ -35,10 +35,10 @@ DialogFixture::DialogFixture() {
     auto owned =
         std::make_unique<tonvarra::test::ScriptedMidiDriver>(std::vector<std::string>{"Pads", "Keys"});
     driver = owned.get();
-    midi = std::make_unique<midi::TMidiInput>(std::move(owned));
+    midi = std::make_unique<midi::MidiInputs>(std::move(owned));
     store = std::make_unique<store::HotkeyStore>(folder, *midi);
-    store->deviceNames() = midi->DeviceNames();
-    store->setMessageHandler(midi::ShortMessageHandler::bind<&MainHandler::OnMessage>(&main));
+    store->deviceNames() = midi->names();
+    store->setMessageSink(midi::MessageSink::bind<&MainSink::OnMessage>(&main));
     store->Load();
     dialog = std::make_unique<HotkeyDialog>(*midi, *store, keyboard, prompts, &mainWindow);
     mainWindow.show();
@@ -60,7 +60,7 @@ void DialogFixture::Open(DialogMode mode, int row) {
 
 void DialogFixture::Learn(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     const int before = learnView()->count();
-    ASSERT_TRUE(driver->Deliver(0, status, data1, data2));
+    ASSERT_TRUE(driver->Deliver("Pads", {status, data1, data2}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return learnView()->count() > before; }, 5000));
 }
 

@@ -4,10 +4,10 @@
 // ("Pads" enabled, "Keys" not) and the hotkey file Default holding three
 // hotkeys, the scripted MIDI driver, the recording keyboard and the answering
 // prompts; a plain widget stands in for the main window, and a counting
-// handler for its OnMessage.
+// sink for its matcher.
 
 #include "dialogs/hotkey_dialog.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "support/answering_prompts.h"
 #include "support/recording_keyboard.h"
@@ -43,14 +43,14 @@ protected:
     DialogFixture();
     ~DialogFixture() override;
 
-    struct MainHandler {
+    struct MainSink {
         std::atomic<int> messages{0};
-        void OnMessage(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t) { ++messages; }
+        void OnMessage(std::string_view, std::span<const std::uint8_t>) { ++messages; }
     };
 
     // What the main window's new and edit commands do.
     void Open(DialogMode mode, int row = 0);
-    // Plays a message on device 0 and waits until the learn list shows it.
+    // Plays a message on "Pads" and waits until the learn list shows it.
     void Learn(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     void Pick(int row);
     // A click into the action field, on the page that shows it.
@@ -79,11 +79,11 @@ protected:
 
     std::filesystem::path folder;
     tonvarra::test::ScriptedMidiDriver* driver = nullptr;
-    std::unique_ptr<midi::TMidiInput> midi;
+    std::unique_ptr<midi::MidiInputs> midi;
     std::unique_ptr<store::HotkeyStore> store;
     tonvarra::test::RecordingKeyboard keyboard;
     tonvarra::test::AnsweringPrompts prompts;
-    MainHandler main;
+    MainSink main;
     QWidget mainWindow;
     std::unique_ptr<HotkeyDialog> dialog;
 };

@@ -1,6 +1,6 @@
 #include "dialogs/hotkey_assistant.h"
 
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "support/scripted_midi_driver.h"
 
 #include <QListWidget>
@@ -11,17 +11,18 @@
 namespace tonvarra::dialogs {
 namespace {
 
-TEST(HotkeyAssistant, TakesTheSlotAtCreationAndLearnsWhileHoldingItHidden) {
+TEST(HotkeyAssistant, TakesTheSinkAtCreationAndLearnsWhileHoldingItHidden) {
     auto owned = std::make_unique<test::ScriptedMidiDriver>(std::vector<std::string>{"Pads"});
     test::ScriptedMidiDriver& driver = *owned;
-    midi::TMidiInput input(std::move(owned));
-    input.Open(0);
+    midi::MidiInputs input(std::move(owned));
+    input.open("Pads");
     HotkeyAssistant assistant(input);
     EXPECT_FALSE(assistant.isVisible());
     EXPECT_EQ(assistant.windowTitle(), "Assistent");
 
-    ASSERT_TRUE(driver.Deliver(0, 0xFE));
-    ASSERT_TRUE(driver.Deliver(0, 0x90, 0x3C, 0x64));
+    ASSERT_TRUE(driver.Deliver("Pads", {0xFE}));
+    ASSERT_TRUE(driver.Deliver("Pads", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7})); // not a hotkey's message
+    ASSERT_TRUE(driver.Deliver("Pads", {0x90, 0x3C, 0x64}));
     auto* learnView = assistant.findChild<QListWidget*>(QStringLiteral("learnView"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return learnView->count() == 1; }, 5000));
     EXPECT_EQ(learnView->item(0)->text(), "Status: 90, Key: 3C, Velocity: 64");

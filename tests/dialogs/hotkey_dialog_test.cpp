@@ -34,9 +34,9 @@ TEST_F(HotkeyDialogLearning, PlayedMessagesAppearNewestFirstWithRepeatsKept) {
 
 TEST_F(HotkeyDialogLearning, ActiveSensingNeverAppearsButTimingClockDoes) {
     Open(DialogMode::Add);
-    ASSERT_TRUE(driver->Deliver(0, 0xFE));
-    Learn(0xF8, 0x00, 0x00);
-    ASSERT_EQ(learnView()->count(), 1);
+    ASSERT_TRUE(driver->Deliver("Pads", {0xFE}));
+    ASSERT_TRUE(driver->Deliver("Pads", {0xF8})); // the clock is one byte
+    ASSERT_TRUE(QTest::qWaitFor([&] { return learnView()->count() == 1; }, 5000));
     EXPECT_EQ(learnView()->item(0)->text(), "Status: F8, Key: 00, Velocity: 00");
     Pick(0);
     EXPECT_EQ(eventEdit()->text(), "F8, 00, 00");
@@ -48,8 +48,8 @@ TEST_F(HotkeyDialogLearning, KeepsTheNewest1000EntriesWithBothTextsInStep) {
     // piece; the second overflows both the waiting entries and the list.
     auto play = [&](int from, int to) {
         for (int i = from; i < to; ++i)
-            ASSERT_TRUE(driver->Deliver(0, 0x90, static_cast<std::uint8_t>(i & 0x7F),
-                                        static_cast<std::uint8_t>(i >> 7)));
+            ASSERT_TRUE(driver->Deliver(
+                "Pads", {0x90, static_cast<std::uint8_t>(i & 0x7F), static_cast<std::uint8_t>(i >> 7)}));
         const QString newest = LearnDisplayLine(0x90, static_cast<std::uint8_t>((to - 1) & 0x7F),
                                                 static_cast<std::uint8_t>((to - 1) >> 7));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -158,7 +158,7 @@ TEST_F(HotkeyDialogApply, ApplyApplyOkInAddModeMakesExactlyOneHotkey) {
     FillHotkey("Go", "{F5}");
     Apply();
     EXPECT_EQ(dialog->mode, DialogMode::AddAgain);
-    EXPECT_EQ(midi->OnShortMessage(), store->messageHandler()) << "the writing Apply gives the slot back";
+    EXPECT_EQ(midi->sink(), store->messageSink()) << "the writing Apply gives the sink back";
     keysEdit()->setText("{F6}");
     Apply();
     Ok();
@@ -301,8 +301,8 @@ TEST_F(HotkeyDialogClose, EveryClosingWritesNothingEnablesTheMainWindowAndFiresA
         EXPECT_TRUE(mainWindow.isEnabled()) << way;
         EXPECT_EQ(store->table().row(0).name, "Play") << way;
         EXPECT_EQ(FileBytes("Default.tvr"), kDefaultFile) << way;
-        ASSERT_TRUE(driver->Deliver(0, 0x90, 0x3C, 0x7F));
-        EXPECT_EQ(main.messages, before + 1) << way << ": the main window's handler is back in the slot";
+        ASSERT_TRUE(driver->Deliver("Pads", {0x90, 0x3C, 0x7F}));
+        EXPECT_EQ(main.messages, before + 1) << way << ": the main window's sink is back";
     }
 }
 
@@ -311,12 +311,12 @@ TEST_F(HotkeyDialogLearning, AfterApplyTheListStaysStillUntilADeviceEntryIsClick
     FillHotkey("Go", "g");
     Apply();
     const int count = learnView()->count();
-    ASSERT_TRUE(driver->Deliver(0, 0x90, 0x40, 0x40));
+    ASSERT_TRUE(driver->Deliver("Pads", {0x90, 0x40, 0x40}));
     QApplication::processEvents();
     EXPECT_EQ(learnView()->count(), count);
 
     devices()->item(1)->setCheckState(Qt::Checked); // a click on "Keys" opens it and learns again
-    EXPECT_TRUE(driver->IsOpen(1));
+    EXPECT_TRUE(driver->IsOpen("Keys"));
     Learn(0x90, 0x41, 0x41);
 }
 
@@ -326,17 +326,17 @@ TEST_F(HotkeyDialogLearning, AClickOnADeviceNameWithoutChangingItsTickLearnsAgai
     QListWidget* list = devices();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
-    EXPECT_NE(midi->OnShortMessage(), store->messageHandler());
+    EXPECT_NE(midi->sink(), store->messageSink());
 }
 
 TEST_F(HotkeyDialogLearning, ADeviceThatFailsToOpenIsReportedAndLearningIsNotInstalled) {
     Open(DialogMode::Add);
-    store->ConnectEnabledDevices(); // the main window's handler is in the slot
-    driver->Fail(tonvarra::test::ScriptedMidiDriver::Step::Open, 2, "The device is gone.");
+    store->ConnectEnabledDevices(); // the main window's sink is installed
+    driver->Fail(tonvarra::test::ScriptedMidiDriver::Operation::Open, "The device is gone.");
     devices()->item(1)->setCheckState(Qt::Checked);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, tonvarra::test::AnsweringPrompts::Kind::Error);
-    EXPECT_EQ(midi->OnShortMessage(), store->messageHandler());
+    EXPECT_EQ(midi->sink(), store->messageSink());
 }
 
 TEST_F(HotkeyDialogLearning, SelectAllTicksEveryDeviceWithoutOpeningAny) {
@@ -345,8 +345,8 @@ TEST_F(HotkeyDialogLearning, SelectAllTicksEveryDeviceWithoutOpeningAny) {
     Find<QCheckBox>("selectAllBox")->click();
     EXPECT_EQ(devices()->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(devices()->item(1)->checkState(), Qt::Checked);
-    EXPECT_FALSE(driver->IsOpen(1));
-    EXPECT_NE(midi->OnShortMessage(), store->messageHandler()) << "Select all learns again";
+    EXPECT_FALSE(driver->IsOpen("Keys"));
+    EXPECT_NE(midi->sink(), store->messageSink()) << "Select all learns again";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // disk, byte for byte, and what they refuse.
 
 #include "engine/file_commands.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "support/scripted_midi_driver.h"
 #include "support/settings_folder.h"
@@ -35,10 +35,10 @@ protected:
 
     void load(std::vector<std::string> devices) {
         store_.reset();
-        midi_ = std::make_unique<midi::TMidiInput>(
+        midi_ = std::make_unique<midi::MidiInputs>(
             std::make_unique<test::ScriptedMidiDriver>(std::move(devices)));
         store_ = std::make_unique<store::HotkeyStore>(folder_.path(), *midi_);
-        store_->deviceNames() = midi_->DeviceNames();
+        store_->deviceNames() = midi_->names();
         store_->Load();
     }
 
@@ -58,7 +58,7 @@ protected:
     }
 
     test::SettingsFolder folder_;
-    std::unique_ptr<midi::TMidiInput> midi_;
+    std::unique_ptr<midi::MidiInputs> midi_;
     std::unique_ptr<store::HotkeyStore> store_;
 };
 

@@ -19,6 +19,11 @@ using namespace std::chrono_literals;
 using test::RecordingKeyboard;
 using test::TypedLetters;
 
+// One message as the MIDI input manager hands it to the matcher's sink.
+void Play(Matcher& matcher, std::initializer_list<std::uint8_t> bytes) {
+    matcher.OnMessage("Pads", std::span<const std::uint8_t>(bytes.begin(), bytes.size()));
+}
+
 struct Row {
     const char* event;
     const char* action; // as stored
@@ -78,8 +83,8 @@ void Apply(Matcher& matcher, const Step& step) {
     } else {
         unsigned s = 0, d1 = 0, d2 = 0;
         ASSERT_EQ(std::sscanf(step.input, "%x %x %x", &s, &d1, &d2), 3) << input;
-        matcher.OnMessage(0, static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d1),
-                          static_cast<std::uint8_t>(d2));
+        Play(matcher,
+             {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d1), static_cast<std::uint8_t>(d2)});
     }
 }
 
@@ -216,16 +221,21 @@ TEST(Matcher, IncomingTextIsUpperCaseAndCoalesced) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), NoTicks());
     EXPECT_EQ(matcher.TakeIncomingText(), "Incoming:");
 
-    matcher.OnMessage(0, 0xFE, 0, 0);
+    Play(matcher, {0xFE});
     EXPECT_EQ(sink.notifications, 0);
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
-    matcher.OnMessage(1, 0xB0, 0x0A, 0x7F);
-    matcher.OnMessage(0, 0x9A, 0xBC, 0x0D);
-    matcher.OnMessage(0, 0xFE, 0, 0);
+    Play(matcher, {0x90, 0x3C, 0x64});
+    Play(matcher, {0xB0, 0x0A, 0x7F});
+    Play(matcher, {0x9A, 0xBC, 0x0D});
+    Play(matcher, {0xFE});
     EXPECT_EQ(sink.notifications, 1);
     EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: 9A, BC, 0D");
 
-    matcher.OnMessage(0, 0xF8, 0, 0);
+    Play(matcher, {0xF8}); // the clock is one byte; the missing ones show as 00
+    EXPECT_EQ(sink.notifications, 2);
+    EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: F8, 00, 00");
+
+    Play(matcher, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}); // system-exclusive: not a hotkey's message
+    Play(matcher, {0xF0, 0xF7});
     EXPECT_EQ(sink.notifications, 2);
     EXPECT_EQ(matcher.TakeIncomingText(), "Incoming: F8, 00, 00");
 }
@@ -238,11 +248,11 @@ TEST(Matcher, AFailingSingleKeystrokeIsReportedOncePerMessageAndDeliveryGoesOn) 
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keyn", "{FOO}"), Hotkey("90, 3D, 64", "keyn", "{a Q}"),
                                  Hotkey("90, 3E, 64", "keyn", "c"), Hotkey("90, 3F, 64", "keyn", "\u2192")}));
     for (int i = 0; i < 3; ++i) {
-        matcher.OnMessage(0, 0x90, 0x3C, 0x64);
-        matcher.OnMessage(0, 0x90, 0x3D, 0x64);
-        matcher.OnMessage(0, 0x90, 0x3F, 0x64);
+        Play(matcher, {0x90, 0x3C, 0x64});
+        Play(matcher, {0x90, 0x3D, 0x64});
+        Play(matcher, {0x90, 0x3F, 0x64});
     }
-    matcher.OnMessage(0, 0x90, 0x3E, 0x64);
+    Play(matcher, {0x90, 0x3E, 0x64});
 
     EXPECT_EQ(sink.Reports(),
               (std::vector<std::string>{"Invalid Key Name", "'Q' is not a valid integer value",
@@ -257,7 +267,7 @@ TEST(Matcher, AFailingHeldSequenceStopsTheRepeatAndIsReportedOnce) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "x{FOO}")}));
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+    Play(matcher, {0x90, 0x3C, 0x64});
 
     ASSERT_TRUE(WaitFor([&] { return !matcher.Repeating(); }));
     std::this_thread::sleep_for(20ms); // twenty periods in which a running repeat would fail again
@@ -271,9 +281,9 @@ TEST(Matcher, ANewHoldReplacesTheHeldKeysOfARunningRepeat) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{
         Hotkey("90, 3C, 64", "keystroke", "a"), Hotkey("90, 3D, 64", "keystroke", "b")}));
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+    Play(matcher, {0x90, 0x3C, 0x64});
     ASSERT_TRUE(WaitFor([&] { return TypedLetters(port).size() >= 3; }));
-    matcher.OnMessage(0, 0x90, 0x3D, 0x64);
+    Play(matcher, {0x90, 0x3D, 0x64});
     ASSERT_TRUE(WaitFor([&] { return TypedLetters(port).ends_with("bbb"); }));
     matcher.StopAll();
 
@@ -305,7 +315,7 @@ TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}{NUMLOCK}")}));
-    matcher.OnMessage(0, 0x90, 0x3C, 0x64);
+    Play(matcher, {0x90, 0x3C, 0x64});
     ASSERT_TRUE(WaitFor([&] { return port.Events().size() >= 10; }));
     matcher.StopAll();
 
@@ -342,9 +352,9 @@ TEST(Matcher, ThrowingWindowCallbacksStayOnTheDeliveryThread) {
         NoTicks());
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
         store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keyn", "{FOO}")}));
-    EXPECT_NO_THROW(matcher.OnMessage(0, 0x90, 0x3C, 0x64));
+    EXPECT_NO_THROW(Play(matcher, {0x90, 0x3C, 0x64}));
     // The failed notification is not left pending, or the display would freeze.
-    EXPECT_NO_THROW(matcher.OnMessage(0, 0x90, 0x3C, 0x64));
+    EXPECT_NO_THROW(Play(matcher, {0x90, 0x3C, 0x64}));
     EXPECT_EQ(notifications, 2);
 }
 

@@ -55,16 +55,20 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     std::atomic<bool> delivering{true};
     auto device = [&](std::uint8_t status) {
         for (int i = 0; i < kMessages; ++i) {
-            matcher.OnMessage(status & 0x0F, status, 0x3C, 0x64);
+            const std::uint8_t message[] = {status, 0x3C, 0x64};
+            matcher.OnMessage(status == 0x90 ? "Pads" : "Keys", message);
         }
     };
     std::thread first(device, 0x90);
     std::thread second(device, 0x91);
     std::thread holder([&] {
         for (int i = 0; delivering.load(); ++i) {
-            matcher.OnMessage(2, 0x92, i % 2 ? 0x40 : 0x41, i % 2 ? 0x64 : 0x7F);
+            const std::uint8_t press[] = {0x92, static_cast<std::uint8_t>(i % 2 ? 0x40 : 0x41),
+                                          static_cast<std::uint8_t>(i % 2 ? 0x64 : 0x7F)};
+            matcher.OnMessage("Faders", press);
             std::this_thread::sleep_for(100us);
-            matcher.OnMessage(2, 0x92, 0x40, 0x00);
+            const std::uint8_t release[] = {0x92, 0x40, 0x00};
+            matcher.OnMessage("Faders", release);
         }
     });
     std::thread gui([&] {

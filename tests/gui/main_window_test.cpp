@@ -23,20 +23,18 @@ namespace {
 class MainWindow : public ProgramFixture {
 protected:
     [[nodiscard]] QString label(const char* name) const { return find<QLabel>(name)->text(); }
-    [[nodiscard]] bool slotIsMatcher() const {
-        return midi->OnShortMessage() == window().matcher().handler();
-    }
+    [[nodiscard]] bool sinkIsMatcher() const { return midi->sink() == window().matcher().sink(); }
 };
 
-TEST_F(MainWindow, TheFirstShowGivesTheHandlerSlotBackSoPlayedMessagesFire) {
+TEST_F(MainWindow, TheFirstShowGivesTheMessageSinkBackSoPlayedMessagesFire) {
     create();
     // The dialogs created after the main window took the slot.
-    EXPECT_FALSE(slotIsMatcher());
+    EXPECT_FALSE(sinkIsMatcher());
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
     EXPECT_TRUE(keyboard.Events().empty());
 
     program->start();
-    EXPECT_TRUE(slotIsMatcher());
+    EXPECT_TRUE(sinkIsMatcher());
     EXPECT_FALSE(window().isEnabled()) << "behind the splash window until it closes";
     EXPECT_TRUE(program->splash().isVisible());
 
@@ -175,13 +173,13 @@ TEST_F(MainWindow, RestoreFromTheTrayResetsTheInfoLabelsAndTakesTheSlotBack) {
         find<QAction>("minimizeToTrayAction")->trigger();
         EXPECT_TRUE(window().isHidden());
         EXPECT_TRUE(window().tray().isVisible());
-        midi->SetOnShortMessage({}); // as a dialog would have taken it
+        midi->setSink({}); // as a dialog would have taken it
 
         restore(window().tray());
         EXPECT_TRUE(window().isVisible());
         EXPECT_TRUE(window().isEnabled());
         EXPECT_FALSE(window().tray().isVisible());
-        EXPECT_TRUE(slotIsMatcher());
+        EXPECT_TRUE(sinkIsMatcher());
         EXPECT_EQ(label("nameLabel"), "Name: ...");
         EXPECT_EQ(label("eventLabel"), "Midi event: ...");
         EXPECT_EQ(label("actionLabel"), "Outgoing action: ...");
@@ -245,10 +243,10 @@ TEST_F(MainWindow, EveryWayOfClosingSavesAndReleasesHeldKeys) {
 
 TEST_F(MainWindow, ShutdownStopsDeliveriesBeforeTheWindowsGo) {
     start();
-    ASSERT_TRUE(driver->IsOpen(0));
+    ASSERT_TRUE(driver->IsOpen("Pads"));
     program.reset();
-    EXPECT_FALSE(driver->IsOpen(0));
-    EXPECT_FALSE(midi->OnShortMessage());
+    EXPECT_FALSE(driver->IsOpen("Pads"));
+    EXPECT_FALSE(midi->sink());
     EXPECT_FALSE(play(0x90, 0x3C, 0x7F));
 }
 

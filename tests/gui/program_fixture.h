@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "support/answering_prompts.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
@@ -44,7 +44,7 @@ protected:
         folder.write("devices.cfg", "Pads\r\n");
         auto owned = std::make_unique<ScriptedMidiDriver>(std::vector<std::string>{"Pads"});
         driver = owned.get();
-        midi = std::make_unique<midi::TMidiInput>(std::move(owned));
+        midi = std::make_unique<midi::MidiInputs>(std::move(owned));
     }
     ~ProgramFixture() override {
         program.reset();
@@ -71,14 +71,14 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    // Plays a message on device 0; true when the device was open to take it.
+    // Plays a message on "Pads"; true when the input was open to take it.
     bool play(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-        return driver->Deliver(0, status, data1, data2);
+        return driver->Deliver("Pads", {status, data1, data2});
     }
 
     SettingsFolder folder;
     ScriptedMidiDriver* driver = nullptr;
-    std::unique_ptr<midi::TMidiInput> midi;
+    std::unique_ptr<midi::MidiInputs> midi;
     RecordingKeyboard keyboard;
     AnsweringPrompts prompts;
     std::unique_ptr<app::Program> program;

@@ -187,8 +187,7 @@ TEST_F(WindowCommands, EditAndNewOpenTheDialogInTheirModeAndDisableTheWindow) {
 
     program->hotkeyDialog().close();
     EXPECT_TRUE(WaitFor([&] { return window().isEnabled(); }));
-    EXPECT_EQ(midi->OnShortMessage(), window().matcher().handler())
-        << "hotkeys fire again once the dialog closed";
+    EXPECT_EQ(midi->sink(), window().matcher().sink()) << "hotkeys fire again once the dialog closed";
 
     find<QAction>("newHotkeyAction")->trigger();
     EXPECT_TRUE(program->hotkeyDialog().isVisible());

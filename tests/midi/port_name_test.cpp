@@ -26,5 +26,23 @@ TEST(PortName, DropsOnlyTheTrailingAlsaAddress) {
     }
 }
 
+TEST(PortName, TwinsAreToldApartInListOrderWithoutTakingAnotherInputsName) {
+    using Names = std::vector<std::string>;
+    const struct {
+        Names listed;
+        Names named;
+    } cases[] = {
+        {{"Pads", "Keys"}, {"Pads", "Keys"}},
+        {{"Pads", "Keys", "Pads", "Pads"}, {"Pads", "Keys", "Pads #2", "Pads #3"}},
+        {{"Pads", "Pads", "Pads #2"}, {"Pads", "Pads #3", "Pads #2"}}, // a device really called "Pads #2"
+        {{"Pads #2", "Pads", "Pads"}, {"Pads #2", "Pads", "Pads #3"}},
+        {{"", ""}, {"", " #2"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TellTwinsApart(c.listed), c.named) << ::testing::PrintToString(c.listed);
+    }
+}
+
 } // namespace
 } // namespace tonvarra::midi

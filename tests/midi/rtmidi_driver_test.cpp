@@ -1,5 +1,5 @@
 #include "base/error.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,19 @@ namespace {
 // CTest points JACK_DEFAULT_SERVER at a server that does not exist, so these run
 // as on a machine without a JACK server; the ALSA cases depend on /dev/snd/seq.
 
-TEST(RtMidiDriver, WithoutJackServerTheJackBackEndListsNothingAndSaysNothing) {
+TEST(RtMidiDriver, WithoutJackServerTheJackBackEndListsNothingRefusesAndSaysNothing) {
     ::testing::internal::CaptureStderr();
     {
-        TMidiInput input(MakeRtMidiDriverFor(RtMidiBackend::Jack));
-        EXPECT_TRUE(input.DeviceNames().empty());
-        EXPECT_THROW(input.Open(0), Error);
+        auto driver = MakeRtMidiDriverFor(RtMidiBackend::Jack);
+        EXPECT_TRUE(driver->inputs().empty());
+        try {
+            driver->open("system:midi_capture_1", {});
+            ADD_FAILURE() << "open succeeded";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "The MIDI system (ALSA sequencer or JACK server) is not available.");
+        }
+        driver->close("system:midi_capture_1"); // not open: nothing happens
+        EXPECT_EQ(driver->lostMessages(), 0u);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
@@ -26,11 +33,11 @@ TEST(RtMidiDriver, WithoutJackServerTheJackBackEndListsNothingAndSaysNothing) {
 TEST(RtMidiDriver, AutomaticChoiceNeverFailsOrPrints) {
     ::testing::internal::CaptureStderr();
     {
-        TMidiInput input(MakeRtMidiDriver());
+        MidiInputs inputs(MakeRtMidiDriver());
         if (!std::filesystem::exists("/dev/snd/seq")) {
-            EXPECT_TRUE(input.DeviceNames().empty());
+            EXPECT_TRUE(inputs.names().empty());
         }
-        for (const std::string& name : input.DeviceNames()) {
+        for (const std::string& name : inputs.names()) {
             // ALSA's numeric "client:port" address changes on replug, so it is not part of the name.
             EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(name.back())) &&
                          name.find_last_of(':') > name.find_last_of(' '))
@@ -38,18 +45,6 @@ TEST(RtMidiDriver, AutomaticChoiceNeverFailsOrPrints) {
         }
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(RtMidiDriver, UnknownHandlesAndCodesAreRefused) {
-    auto driver = MakeRtMidiDriverFor(RtMidiBackend::Jack);
-    MidiHdr header;
-    EXPECT_EQ(driver->Start(42), midi_result::InvalidHandle);
-    EXPECT_EQ(driver->AddBuffer(42, header), midi_result::InvalidHandle);
-    EXPECT_EQ(driver->Close(42), midi_result::InvalidHandle);
-    std::string text;
-    EXPECT_EQ(driver->GetErrorText(midi_result::InvalidHandle, text), midi_result::NoError);
-    EXPECT_EQ(text, "The MIDI input device is not open.");
-    EXPECT_NE(driver->GetErrorText(9999, text), midi_result::NoError);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "base/error.h"
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
 #include "support/jack_midi_source.h"
 #include "support/jack_server.h"
@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Received {
-    std::int32_t device;
+    std::string input;
     Bytes bytes;
     std::thread::id thread;
 };
@@ -36,12 +36,8 @@ struct Received {
 // Collects deliveries and lets the test wait for a number of them.
 class Inbox {
 public:
-    void HandleMidiData(std::int32_t DeviceIndex, std::uint8_t Status, std::uint8_t Data1,
-                        std::uint8_t Data2) {
-        Add({DeviceIndex, {Status, Data1, Data2}, std::this_thread::get_id()});
-    }
-    void HandleSysEx(std::int32_t DeviceIndex, const std::vector<std::uint8_t>& Stream) {
-        Add({DeviceIndex, Stream, std::this_thread::get_id()});
+    void OnMessage(std::string_view input, std::span<const std::uint8_t> message) {
+        Add({std::string(input), Bytes(message.begin(), message.end()), std::this_thread::get_id()});
     }
 
     std::vector<Received> WaitFor(std::size_t count, std::chrono::milliseconds timeout = 10s) {
@@ -74,12 +70,10 @@ protected:
         ASSERT_NO_THROW(server.emplace());
         source.emplace("tonvarra-e2e-source", "pads out");
         input.emplace(MakeRtMidiDriverFor(RtMidiBackend::Jack));
-        const auto& names = input->DeviceNames();
-        const auto found = std::find(names.begin(), names.end(), source->FullPortName());
-        ASSERT_NE(found, names.end());
-        index = static_cast<std::int32_t>(found - names.begin());
-        input->SetOnShortMessage(ShortMessageHandler::bind<&Inbox::HandleMidiData>(&inbox));
-        input->SetOnSysExBlock(SysExHandler::bind<&Inbox::HandleSysEx>(&inbox));
+        name = source->FullPortName();
+        const auto& names = input->names();
+        ASSERT_NE(std::find(names.begin(), names.end(), name), names.end());
+        input->setSink(MessageSink::bind<&Inbox::OnMessage>(&inbox));
     }
 
     void TearDown() override {
@@ -90,23 +84,23 @@ protected:
 
     std::optional<test::JackServer> server;
     std::optional<test::JackMidiSource> source;
-    std::optional<TMidiInput> input;
+    std::optional<MidiInputs> input;
     Inbox inbox;
-    std::int32_t index = -1;
+    std::string name;
 };
 
-TEST_F(JackInput, NoteOnReachesTheHandlerOnADeliveryThread) {
-    input->Open(index);
+TEST_F(JackInput, NoteOnReachesTheSinkOnADeliveryThread) {
+    input->open(name);
     source->Send({{0x90, 0x3C, 0x64}});
     const auto got = inbox.WaitFor(1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].device, index);
+    EXPECT_EQ(got[0].input, name);
     EXPECT_EQ(got[0].bytes, (Bytes{0x90, 0x3C, 0x64}));
     EXPECT_NE(got[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(JackInput, AThousandMessagesArriveCompleteAndInOrder) {
-    input->Open(index);
+    input->open(name);
     std::vector<Bytes> sent;
     for (int i = 0; i < 1000; ++i) {
         sent.push_back({static_cast<std::uint8_t>(i % 2 == 0 ? 0x90 : 0x80),
@@ -118,50 +112,51 @@ TEST_F(JackInput, AThousandMessagesArriveCompleteAndInOrder) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
         ASSERT_EQ(got[i].bytes, sent[i]) << "message " << i;
     }
-    EXPECT_EQ(input->LostMessages(), 0u);
+    EXPECT_EQ(input->lostMessages(), 0u);
 }
 
-TEST_F(JackInput, ShortMessagesOfOneAndTwoBytesArriveWithZeroes) {
-    input->Open(index);
+TEST_F(JackInput, ShortMessagesOfOneAndTwoBytesArriveAsTheyAre) {
+    input->open(name);
     source->Send({{0xF8}, {0xC0, 0x05}});
     const auto got = inbox.WaitFor(2);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].bytes, (Bytes{0xF8, 0x00, 0x00}));
-    EXPECT_EQ(got[1].bytes, (Bytes{0xC0, 0x05, 0x00}));
+    EXPECT_EQ(got[0].bytes, (Bytes{0xF8}));
+    EXPECT_EQ(got[1].bytes, (Bytes{0xC0, 0x05}));
 }
 
-TEST_F(JackInput, SysExArrivesThroughTheBufferPath) {
-    input->Open(index);
+TEST_F(JackInput, SysExArrivesWholeBetweenTheMessagesAroundIt) {
+    input->open(name);
     Bytes dump(300);
     for (std::size_t i = 0; i < dump.size(); ++i) {
         dump[i] = static_cast<std::uint8_t>(i % 0x80);
     }
     dump.front() = 0xF0;
     dump.back() = 0xF7;
-    source->Send({dump, {0x90, 0x3C, 0x64}});
-    const auto got = inbox.WaitFor(2);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].bytes, dump);
-    EXPECT_EQ(got[1].bytes, (Bytes{0x90, 0x3C, 0x64}));
+    source->Send({{0x80, 0x3C, 0x00}, dump, {0x90, 0x3C, 0x64}});
+    const auto got = inbox.WaitFor(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].bytes, (Bytes{0x80, 0x3C, 0x00}));
+    EXPECT_EQ(got[1].bytes, dump);
+    EXPECT_EQ(got[2].bytes, (Bytes{0x90, 0x3C, 0x64}));
 }
 
 TEST_F(JackInput, NothingArrivesAfterClose) {
-    input->Open(index);
+    input->open(name);
     source->Send({{0x90, 0x3C, 0x64}});
     ASSERT_EQ(inbox.WaitFor(1).size(), 1u);
-    input->Close(index);
+    input->close(name);
     source->Send({{0x80, 0x3C, 0x00}, {0x90, 0x3D, 0x64}});
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(inbox.Count(), 1u);
     // And it opens again.
-    input->Open(index);
+    input->open(name);
     source->Send({{0x90, 0x3E, 0x64}});
     EXPECT_EQ(inbox.WaitFor(2).size(), 2u);
 }
 
 TEST_F(JackInput, CloseReturnsOnlyAfterTheLastDeliveryEnded) {
     struct Slow {
-        void HandleMidiData(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t) {
+        void OnMessage(std::string_view, std::span<const std::uint8_t>) {
             inside = true;
             ++calls;
             std::this_thread::sleep_for(50ms);
@@ -170,14 +165,14 @@ TEST_F(JackInput, CloseReturnsOnlyAfterTheLastDeliveryEnded) {
         std::atomic<bool> inside{false};
         std::atomic<int> calls{0};
     } slow;
-    input->SetOnShortMessage(ShortMessageHandler::bind<&Slow::HandleMidiData>(&slow));
-    input->Open(index);
+    input->setSink(MessageSink::bind<&Slow::OnMessage>(&slow));
+    input->open(name);
     source->Send({{0x90, 0x3C, 0x64}, {0x90, 0x3D, 0x64}, {0x90, 0x3E, 0x64}, {0x90, 0x3F, 0x64}});
     for (int i = 0; i < 1000 && slow.calls == 0; ++i) {
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_GT(slow.calls.load(), 0);
-    input->Close(index);
+    input->close(name);
     EXPECT_FALSE(slow.inside.load());
     const int afterClose = slow.calls.load();
     std::this_thread::sleep_for(200ms);
@@ -187,15 +182,15 @@ TEST_F(JackInput, CloseReturnsOnlyAfterTheLastDeliveryEnded) {
 TEST_F(JackInput, ADeviceThatWentAwayFailsToOpenWithAClearMessage) {
     source.reset();
     try {
-        input->Open(index);
+        input->open(name);
         ADD_FAILURE() << "Open succeeded";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "The MIDI input device is not connected.");
     }
-    EXPECT_FALSE(input->IsOpen(index));
-    // Plugged in again under the same name, it opens under its old index.
+    EXPECT_FALSE(input->isOpen(name));
+    // Plugged in again under the same name, it opens under that name.
     source.emplace("tonvarra-e2e-source", "pads out");
-    input->Open(index);
+    input->open(name);
     source->Send({{0x90, 0x3C, 0x64}});
     EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
 }
@@ -204,8 +199,8 @@ TEST_F(JackInput, AutomaticChoiceUsesJackWhenThereIsNoSequencer) {
     if (std::filesystem::exists("/dev/snd/seq")) {
         GTEST_SKIP() << "this machine has an ALSA sequencer, which the automatic choice prefers";
     }
-    TMidiInput automatic(MakeRtMidiDriver());
-    const auto& names = automatic.DeviceNames();
+    MidiInputs automatic(MakeRtMidiDriver());
+    const auto& names = automatic.names();
     EXPECT_NE(std::find(names.begin(), names.end(), source->FullPortName()), names.end());
 }
 

@@ -40,10 +40,11 @@ std::vector<std::pair<std::string, bool>> Rows(const store::HotkeyTable& table) 
     return rows;
 }
 
-std::vector<int> OpenDevices(const midi::TMidiInput& input, std::size_t count) {
+// The places in the list of the inputs that are open.
+std::vector<int> OpenDevices(const midi::MidiInputs& input) {
     std::vector<int> open;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (input.IsOpen(static_cast<std::int32_t>(i))) {
+    for (std::size_t i = 0; i < input.names().size(); ++i) {
+        if (input.isOpen(input.names()[i])) {
             open.push_back(static_cast<int>(i));
         }
     }
@@ -66,7 +67,7 @@ TEST_F(HotkeyStoreTest, WorkedExampleLoadsAndIsWrittenBackByteForByte) {
     EXPECT_EQ(Ticks(store.hotkeyFiles()), (std::vector<bool>{true, false}));
     EXPECT_TRUE(store.currentFile().empty());
     EXPECT_EQ(Ticks(store.deviceList()), (std::vector<bool>{false, true}));
-    EXPECT_EQ(OpenDevices(*input_, 2), std::vector<int>{1});
+    EXPECT_EQ(OpenDevices(*input_), std::vector<int>{1});
 
     Put("files.cfg", "stale");
     Put("Default.tvr", "stale");
@@ -132,7 +133,7 @@ TEST_P(LoadFailures, LeaveTheStateTheLoadReachedAndSaveOnlyWhatIsKnown) {
     EXPECT_EQ(store.table().snapshot()->size(), c.rows.size());
     EXPECT_EQ(Ticks(store.hotkeyFiles()), c.fileTicks);
     EXPECT_EQ(Ticks(store.deviceList()), c.deviceTicks);
-    EXPECT_EQ(OpenDevices(*input_, c.devices.size()), c.open);
+    EXPECT_EQ(OpenDevices(*input_), c.open);
     for (std::size_t j = 0; j < c.devices.size() + 1; ++j) {
         EXPECT_EQ(store.deviceEnabled(j), j < c.deviceTicks.size() && c.deviceTicks[j]) << j;
     }
@@ -207,15 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {true, false},
                  {0},
                  {{"A.tvr", kTwo}, {"devices.cfg", "Pads\r\n"}}},
-        LoadCase{"TwoDevicesWithOneName",
+        // The driver tells twins apart, so each is ticked and stored by its own name.
+        LoadCase{"TwinDevicesOfOneName",
                  true,
-                 {{"files.cfg", "A\r\n"}, {"A.tvr", kTwo}, {"devices.cfg", "Pads\r\n"}},
-                 {"Pads", "Keys", "Pads"},
+                 {{"files.cfg", "A\r\n"}, {"A.tvr", kTwo}, {"devices.cfg", "Pads #2\r\n"}},
+                 {"Pads", "Keys", "Pads #2"},
                  {{"One", true}, {"Two", false}},
                  {true},
-                 {true, false, true},
-                 {0, 2},
-                 {{"devices.cfg", "Pads\r\nPads\r\n"}}},
+                 {false, false, true},
+                 {2},
+                 {{"devices.cfg", "Pads #2\r\n"}}},
         LoadCase{"DevicesCfgInAnotherOrder",
                  true,
                  {{"files.cfg", "A\nB"}, {"A.tvr", kTwo}, {"devices.cfg", "A1\r\nC3\r\nnot a device\r\n"}},

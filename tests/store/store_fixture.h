@@ -3,7 +3,7 @@
 // A temporary settings folder and a MIDI input manager over the scripted
 // driver, for tests of the hotkey store.
 
-#include "midi/midi_input.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_store.h"
 #include "support/scripted_midi_driver.h"
 
@@ -64,9 +64,9 @@ protected:
     store::HotkeyStore& Start(std::vector<std::string> devices = {"Pads"}) {
         auto owned = std::make_unique<ScriptedMidiDriver>(devices);
         driver_ = owned.get();
-        input_ = std::make_unique<midi::TMidiInput>(std::move(owned));
+        input_ = std::make_unique<midi::MidiInputs>(std::move(owned));
         store_ = std::make_unique<store::HotkeyStore>(folder_, *input_);
-        store_->deviceNames() = input_->DeviceNames();
+        store_->deviceNames() = input_->names();
         return *store_;
     }
 
@@ -78,7 +78,7 @@ protected:
     std::filesystem::path root_;
     std::filesystem::path folder_;
     ScriptedMidiDriver* driver_ = nullptr;
-    std::unique_ptr<midi::TMidiInput> input_;
+    std::unique_ptr<midi::MidiInputs> input_;
     std::unique_ptr<store::HotkeyStore> store_;
 };
 

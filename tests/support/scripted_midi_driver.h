@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/midi_in_driver.h"
+#include "midi/midi_driver.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -9,26 +9,25 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace tonvarra::test {
 
-// ScriptedMidiDriver: a MIDI input driver for tests. It lists the device names
-// it is given (duplicates allowed), keeps track of which devices are open,
-// delivers messages on a thread of its own, and fails any step on request.
+// ScriptedMidiDriver: a MIDI driver for tests. It lists the inputs it is
+// given, keeps track of which are open, delivers messages and plays device
+// events on a thread of its own, and fails on request.
 //
 //   auto owned = std::make_unique<ScriptedMidiDriver>(std::vector<std::string>{"Pads", "Keys"});
 //   ScriptedMidiDriver& driver = *owned;   // valid while the manager lives
-//   midi::TMidiInput input(std::move(owned));
-//   input.Open(1);
-//   driver.Deliver(1, 0x90, 0x3C, 0x64);   // returns once the handler has returned
+//   midi::MidiInputs inputs(std::move(owned));
+//   inputs.open("Keys");
+//   driver.Deliver("Keys", {0x90, 0x3C, 0x64});   // returns once the sink has returned
 //
-// For SharedMidiInput, install Factory(names, &pointer) with SetMidiDriverFactory.
 // All members may be called from any test thread.
-class ScriptedMidiDriver final : public midi::MidiInDriver {
+class ScriptedMidiDriver final : public midi::MidiDriver {
 public:
     // The driver's calls, kept by whoever holds it: it outlives the driver, so a test can
     // see what the manager did while it was destroyed.
@@ -43,83 +42,64 @@ public:
         std::vector<std::string> calls_;
     };
 
-    enum class Step {
-        GetDevCaps,
-        Open,
-        PrepareHeader,
-        AddBuffer,
-        Start,
-        Stop,
-        Reset,
-        UnprepareHeader,
-        Close
-    };
+    enum class Operation { List, Open };
 
-    explicit ScriptedMidiDriver(std::vector<std::string> deviceNames);
+    explicit ScriptedMidiDriver(std::vector<std::string> inputs);
     // Ends the delivery thread.
     ~ScriptedMidiDriver() override;
 
-    // A factory for SetMidiDriverFactory; *made points at the last driver it made.
-    static std::function<std::unique_ptr<midi::MidiInDriver>()> Factory(std::vector<std::string> deviceNames,
-                                                                        ScriptedMidiDriver** made = nullptr);
+    // From now on every call of operation throws tonvarra::Error with text.
+    void Fail(Operation operation, std::string text);
+    // Lets operation succeed again.
+    void Heal(Operation operation);
 
-    // From now on, every call of step fails with code. With text, GetErrorText names the
-    // code; without it, the code has no text.
-    void Fail(Step step, midi::MidiResult code, std::optional<std::string> text = std::nullopt);
-    // Lets step succeed again.
-    void Heal(Step step);
+    // Delivers one message of the input on the delivery thread and returns once the sink
+    // has returned. False when the input is not open or not connected: the message was
+    // dropped, as the system would drop it.
+    bool Deliver(std::string_view input, std::vector<std::uint8_t> message);
 
-    // Delivers one short message on the delivery thread and returns once the callback has
-    // returned. False when the device is not open and started: the message was dropped.
-    bool Deliver(std::int32_t device, std::uint8_t status, std::uint8_t data1 = 0, std::uint8_t data2 = 0);
-    // Copies a system-exclusive message into the queued buffer, returning it after every
-    // buffer-length chunk and after the last byte. False when it was dropped because the
-    // device was not started or no buffer was queued.
-    bool DeliverSysEx(std::int32_t device, const std::vector<std::uint8_t>& bytes);
+    // Device events, played on the delivery thread as a system's watcher would; each
+    // returns once the event sink has returned.
+    // The input is listed again (at the end) and can be opened.
+    void Appear(const std::string& input);
+    // The input is no longer listed and cannot be opened; when it is open, it stays open
+    // but receives nothing, until it is closed and opened again.
+    void Vanish(const std::string& input);
+    // The system went away: nothing is listed, no open input receives, and open fails
+    // with the system's text until Reconnect.
+    void LoseConnection();
+    // The system is back, with no inputs until they Appear.
+    void Reconnect();
 
-    [[nodiscard]] bool IsOpen(std::int32_t device) const;
-    [[nodiscard]] bool IsStarted(std::int32_t device) const;
-    [[nodiscard]] std::size_t QueuedBuffers(std::int32_t device) const;
-    // Every driver call in order, as "Open 0", "Stop 1", "GetDevCaps 2", ...
+    [[nodiscard]] bool IsOpen(std::string_view input) const;
+    // Every driver call in order: "inputs", "open Pads", "close Pads", ...
     [[nodiscard]] std::vector<std::string> Calls() const { return log_->Calls(); }
     void ClearCalls() { log_->Clear(); }
     [[nodiscard]] std::shared_ptr<const CallLog> Log() const { return log_; }
     [[nodiscard]] std::thread::id DeliveryThread() const { return worker_.get_id(); }
 
-    std::uint32_t GetNumDevs() override;
-    midi::MidiResult GetDevCaps(std::uint32_t device, std::string& name) override;
-    midi::MidiResult Open(midi::MidiInHandle& handle, std::uint32_t device, midi::MidiInCallback callback,
-                          std::uintptr_t instance) override;
-    midi::MidiResult PrepareHeader(midi::MidiInHandle handle, midi::MidiHdr& header) override;
-    midi::MidiResult AddBuffer(midi::MidiInHandle handle, midi::MidiHdr& header) override;
-    midi::MidiResult Start(midi::MidiInHandle handle) override;
-    midi::MidiResult Stop(midi::MidiInHandle handle) override;
-    midi::MidiResult Reset(midi::MidiInHandle handle) override;
-    midi::MidiResult UnprepareHeader(midi::MidiInHandle handle, midi::MidiHdr& header) override;
-    midi::MidiResult Close(midi::MidiInHandle handle) override;
-    midi::MidiResult GetErrorText(midi::MidiResult code, std::string& text) override;
+    std::vector<std::string> inputs() override;
+    void open(std::string_view name, midi::MessageSink sink) override;
+    void close(std::string_view name) override;
+    void setDeviceEventSink(midi::DeviceEventSink sink) override;
+    std::uint64_t lostMessages() const override { return 0; }
 
 private:
-    struct Device {
-        bool open = false;
-        bool started = false;
-        midi::MidiInCallback callback = nullptr;
-        std::uintptr_t instance = 0;
-        std::deque<midi::MidiHdr*> queue;
+    struct OpenInput {
+        midi::MessageSink sink;
+        bool connected = true;
     };
 
-    // Logs the call, then returns the injected failure of step, if any. Takes mutex_.
-    std::optional<midi::MidiResult> Enter(Step step, std::int64_t device);
-    Device* Find(midi::MidiInHandle handle); // under mutex_
-    [[nodiscard]] bool IsOpenLocked(std::int32_t device) const;
+    void Play(midi::DeviceEvent event);
     void RunOnDeliveryThread(std::function<void()> job);
     void WorkerLoop();
 
-    const std::vector<std::string> names_;
     mutable std::mutex mutex_;
-    std::vector<Device> devices_;
-    std::map<Step, midi::MidiResult> failures_;
-    std::map<midi::MidiResult, std::string> texts_;
+    std::vector<std::string> listed_;
+    std::map<std::string, OpenInput, std::less<>> open_;
+    std::map<Operation, std::string> failures_;
+    midi::DeviceEventSink eventSink_;
+    bool systemLost_ = false;
     const std::shared_ptr<CallLog> log_ = std::make_shared<CallLog>();
 
     std::mutex jobsMutex_;

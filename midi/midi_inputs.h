@@ -1,0 +1,64 @@
+#pragma once
+
+#include "midi/device_event.h"
+#include "midi/message_sink.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tonvarra::midi {
+
+class MidiDriver;
+
+// MidiInputs: the MIDI input manager. It lists the inputs of one driver, opens
+// and closes them by name, and hands every message of every open input to the
+// one sink that is set, on a delivery thread of the driver's, never on the
+// thread that opens and closes (the GUI thread). Open, close and the sinks'
+// replacement belong to that one thread. Failures throw tonvarra::Error with
+// the text that the program shows.
+class MidiInputs {
+public:
+    // Lists the inputs through the driver, once; throws what the driver throws.
+    explicit MidiInputs(std::unique_ptr<MidiDriver> driver);
+    // Closes every input that is still open, so no delivery outlives the manager.
+    ~MidiInputs();
+    MidiInputs(const MidiInputs&) = delete;
+    MidiInputs& operator=(const MidiInputs&) = delete;
+
+    // Every input's stable name, in the system's order when the manager was made.
+    [[nodiscard]] const std::vector<std::string>& names() const;
+
+    // Does nothing when the input is open already. Throws the driver's text, or
+    // "MidiInputs: No input named "<name>"" for a name that names() lacks.
+    void open(std::string_view name);
+    // Does nothing when the input is closed; returns only after its last delivery
+    // has ended. Throws for a name that names() lacks, and from inside a delivery,
+    // where waiting for the delivery to end would never return.
+    void close(std::string_view name);
+    // False also for a name that names() lacks.
+    [[nodiscard]] bool isOpen(std::string_view name) const;
+
+    // The sink of every open input's messages, replaced as one unit: a delivery
+    // calls the old sink or the new one, never one's method with the other's
+    // object. Empty drops the messages.
+    void setSink(MessageSink sink);
+    [[nodiscard]] MessageSink sink() const;
+
+    // Where the driver's device events go (on a thread of the driver's); empty drops them.
+    void setDeviceEventSink(DeviceEventSink sink);
+    [[nodiscard]] DeviceEventSink deviceEventSink() const;
+
+    // Calls of a sink that threw: on a delivery thread nothing could report them.
+    [[nodiscard]] std::uint64_t deliveryFaults() const;
+    // Messages the driver received but could not hand on (see MidiDriver::lostMessages).
+    [[nodiscard]] std::uint64_t lostMessages() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tonvarra::midi
