@@ -18,7 +18,10 @@
 #include <QMessageBox>
 #include <QSessionManager>
 
+#include <cstdio>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -41,10 +44,39 @@ public:
     }
 };
 
+// --keys=uinput|wayland|xtest (or "--keys VALUE"): the keyboard output to try
+// first. False, with a line on stderr, when the value names none.
+bool ReadKeysOption(int argc, char* argv[], std::optional<tonvarra::keys::KeyboardOutput>& requested) {
+    constexpr std::string_view kOption = "--keys";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::optional<std::string_view> value;
+        if (arg.starts_with(kOption) && arg.size() > kOption.size() && arg[kOption.size()] == '=') {
+            value = arg.substr(kOption.size() + 1);
+        } else if (arg == kOption) {
+            value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+        }
+        if (!value) {
+            continue;
+        }
+        requested = tonvarra::keys::ParseKeysOption(*value);
+        if (!requested) {
+            std::fprintf(stderr, "tonvarra: --keys must be uinput, wayland or xtest, not \"%.*s\"\n",
+                         static_cast<int>(value->size()), value->data());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     using namespace tonvarra;
+    std::optional<keys::KeyboardOutput> requestedOutput;
+    if (!ReadKeysOption(argc, argv, requestedOutput)) {
+        return 2;
+    }
     Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonvarra"));
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
@@ -63,14 +95,19 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    std::unique_ptr<keys::KeyboardPort> keyboard = keys::MakeSystemKeyboardPort([&prompts](std::string text) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [&prompts, text = std::move(text)] {
-                prompts.notice(QString::fromStdString(text), QLatin1StringView(keys::kSendKeysCaption));
-            },
-            Qt::QueuedConnection);
-    });
+    // Chosen once; what the user must hear about it comes as a notice that does
+    // not stop the program.
+    keys::SystemKeyboard system = keys::MakeSystemKeyboard(
+        keys::SessionKeyboardPlaces(), requestedOutput, [&prompts](std::string text) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&prompts, text = std::move(text)] {
+                    prompts.notice(QString::fromStdString(text), QStringLiteral("Keyboard output"));
+                },
+                Qt::QueuedConnection);
+        });
+    std::unique_ptr<keys::KeyboardPort> keyboard = std::move(system.port);
+    const QString keyboardOutput = QString::fromStdString(keys::KeyboardOutputLine(system.choice));
 
     int result = 0;
     // Outlives the windows, which hold it. Made inside the try, so that a MIDI
@@ -78,7 +115,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
         midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
-        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}});
+        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}, keyboardOutput});
         app::MainWindow& window = program.mainWindow();
         prompts.setParent(&window);
         application.prompts = &prompts;

@@ -52,6 +52,9 @@ public:
         std::filesystem::path settingsFolder;
         // Whether the desktop has a system tray; empty asks Qt.
         std::function<bool()> trayAvailable;
+        // How keys leave the program ("Keyboard output: uinput"), shown in the
+        // status bar and the info panel; empty shows nothing.
+        QString keyboardOutput;
     };
 
     // The matcher, the device names, the message sink, the first load.

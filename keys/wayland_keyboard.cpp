@@ -1,6 +1,7 @@
 #include "keys/wayland_keyboard.h"
 
 #include "base/error.h"
+#include "keys/evdev_key_map.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include <wayland-client.h>
@@ -18,8 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tonvarra::keys {
 namespace {
@@ -45,33 +47,30 @@ int MemoryFileOf(std::string_view text) {
     return fd;
 }
 
-} // namespace
+std::string DisplayShown(const char* displayName) {
+    if (displayName != nullptr) {
+        return displayName;
+    }
+    const char* env = std::getenv("WAYLAND_DISPLAY");
+    return env != nullptr && *env != '\0' ? env : "wayland-0";
+}
 
-struct WaylandKeyboard::Impl {
-    Report report;
-    mutable std::mutex mutex;
+// A connection to the compositor with its first seat and, when offered, the
+// virtual-keyboard manager.
+struct Connection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_seat* seat = nullptr;
     std::uint32_t seatVersion = 0;
     std::uint32_t seatCapabilities = 0;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
-    zwp_virtual_keyboard_v1* keyboard = nullptr;
     std::optional<std::string> seatKeymap;
-    std::optional<XkbLayout> layout;
-    std::string source;
-    xkb_state* state = nullptr;
-    std::bitset<KEY_CNT> down;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    bool lost = false;
 
-    ~Impl() {
-        if (keyboard != nullptr) {
-            if (!lost) {
-                ReleaseAllLocked();
-            }
-            zwp_virtual_keyboard_v1_destroy(keyboard);
-        }
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    ~Connection() {
         if (manager != nullptr) {
             zwp_virtual_keyboard_manager_v1_destroy(manager);
         }
@@ -89,10 +88,125 @@ struct WaylandKeyboard::Impl {
             wl_display_flush(display);
             wl_display_disconnect(display);
         }
+    }
+
+    static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                         std::uint32_t version) {
+        auto* self = static_cast<Connection*>(data);
+        const std::string_view which(interface);
+        if (which == wl_seat_interface.name && self->seat == nullptr) {
+            self->seatVersion = std::min<std::uint32_t>(version, 5);
+            self->seat = static_cast<wl_seat*>(
+                wl_registry_bind(registry, name, &wl_seat_interface, self->seatVersion));
+        } else if (which == zwp_virtual_keyboard_manager_v1_interface.name && self->manager == nullptr) {
+            self->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+        }
+    }
+    static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+    static void OnCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
+        static_cast<Connection*>(data)->seatCapabilities = capabilities;
+    }
+    static void OnSeatName(void*, wl_seat*, const char*) {}
+    static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                         std::uint32_t size) {
+        auto* self = static_cast<Connection*>(data);
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                const auto* text = static_cast<const char*>(mapped);
+                self->seatKeymap = std::string(text, strnlen(text, size));
+                munmap(mapped, size);
+            }
+        }
+        close(fd);
+    }
+    static void OnEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+    static void OnLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+    static void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+    static void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                            std::uint32_t) {}
+    static void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+
+    // Connects and learns the globals and the seat's capabilities.
+    bool Connect(const char* displayName, std::string& whyNot) {
+        static const wl_registry_listener registryListener = {OnGlobal, OnGlobalRemove};
+        static const wl_seat_listener seatListener = {OnCapabilities, OnSeatName};
+        display = wl_display_connect(displayName);
+        if (display == nullptr) {
+            whyNot = "the Wayland display \"" + DisplayShown(displayName) + "\" could not be opened";
+            return false;
+        }
+        registry = wl_display_get_registry(display);
+        wl_registry_add_listener(registry, &registryListener, this);
+        if (wl_display_roundtrip(display) < 0 ||
+            (seat != nullptr && wl_seat_add_listener(seat, &seatListener, this) == 0 &&
+             wl_display_roundtrip(display) < 0)) {
+            whyNot = "the Wayland compositor closed the connection";
+            return false;
+        }
+        return true;
+    }
+
+    // The keymap comes with a keyboard of the seat; it is read once and the
+    // keyboard let go, so that no later keymap or key event piles up unread.
+    void ReadSeatKeymap() {
+        static const wl_keyboard_listener keyboardListener = {OnKeymap, OnEnter,     OnLeave,
+                                                              OnKey,    OnModifiers, OnRepeatInfo};
+        if (seat == nullptr || (seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0) {
+            return;
+        }
+        wl_keyboard* keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(keyboard, &keyboardListener, this);
+        wl_display_roundtrip(display);
+        if (seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+            wl_keyboard_release(keyboard);
+        } else {
+            wl_keyboard_destroy(keyboard);
+        }
+    }
+};
+
+} // namespace
+
+std::optional<std::string> ReadSeatKeymap(const char* displayName) {
+    Connection connection;
+    std::string whyNot;
+    if (!connection.Connect(displayName, whyNot)) {
+        return std::nullopt;
+    }
+    connection.ReadSeatKeymap();
+    return connection.seatKeymap;
+}
+
+struct WaylandKeyboard::Impl {
+    Impl(std::unique_ptr<Connection> c, XkbLayout layout)
+        : connection(std::move(c))
+        , map(std::move(layout), true) {}
+
+    std::unique_ptr<Connection> connection;
+    EvdevKeyMap map;
+    Report report;
+    std::string source;
+    std::mutex mutex;
+    zwp_virtual_keyboard_v1* keyboard = nullptr;
+    xkb_state* state = nullptr;
+    std::bitset<KEY_CNT> down;
+    std::vector<std::pair<Key, std::uint32_t>> pressedAs; // the code each held key went down as
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool lost = false;
+
+    ~Impl() {
+        if (keyboard != nullptr) {
+            ReleaseAllLocked();
+            zwp_virtual_keyboard_v1_destroy(keyboard);
+        }
         if (state != nullptr) {
             xkb_state_unref(state);
         }
     }
+
+    [[nodiscard]] wl_display* Display() const { return connection->display; }
 
     [[nodiscard]] std::uint32_t Now() const {
         return static_cast<std::uint32_t>(
@@ -115,6 +229,7 @@ struct WaylandKeyboard::Impl {
         if (lost) {
             return;
         }
+        wl_display* display = Display();
         while (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) {
                 Lose();
@@ -149,14 +264,24 @@ struct WaylandKeyboard::Impl {
                                           xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
     }
 
-    void KeyLocked(std::uint32_t key, bool press) {
-        if (lost || key >= down.size()) {
+    void SelectGroup(std::uint32_t group) {
+        if (xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) == group) {
             return;
         }
-        zwp_virtual_keyboard_v1_key(keyboard, Now(), key,
+        xkb_state_update_mask(state, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                              xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                              xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0, group);
+        SendModifiers();
+    }
+
+    void Send(std::uint32_t code, bool press) {
+        if (lost || code >= down.size()) {
+            return;
+        }
+        zwp_virtual_keyboard_v1_key(keyboard, Now(), code,
                                     press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-        xkb_state_update_key(state, key + kEvdevOffset, press ? XKB_KEY_DOWN : XKB_KEY_UP);
-        down.set(key, press);
+        xkb_state_update_key(state, code + kEvdevOffset, press ? XKB_KEY_DOWN : XKB_KEY_UP);
+        down.set(code, press);
         SendModifiers();
         Pump();
     }
@@ -164,153 +289,83 @@ struct WaylandKeyboard::Impl {
     // Other keys go up before the modifiers, so each goes up as it went down.
     void ReleaseAllLocked() {
         for (const bool modifiers : {false, true}) {
-            for (std::uint32_t key = 0; key < down.size(); ++key) {
-                if (down[key] && layout->IsModifier(key) == modifiers) {
-                    KeyLocked(key, false);
+            for (std::uint32_t code = 0; code < down.size(); ++code) {
+                if (down[code] && map.Layout().IsModifier(code) == modifiers) {
+                    Send(code, false);
                 }
             }
         }
+        pressedAs.clear();
     }
 };
 
-namespace {
-
-void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t version) {
-    auto* impl = static_cast<WaylandKeyboard::Impl*>(data);
-    const std::string_view which(interface);
-    if (which == wl_seat_interface.name && impl->seat == nullptr) {
-        impl->seatVersion = std::min<std::uint32_t>(version, 5);
-        impl->seat =
-            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, impl->seatVersion));
-    } else if (which == zwp_virtual_keyboard_manager_v1_interface.name && impl->manager == nullptr) {
-        impl->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-    }
-}
-
-void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
-
-void OnCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
-    static_cast<WaylandKeyboard::Impl*>(data)->seatCapabilities = capabilities;
-}
-
-void OnSeatName(void*, wl_seat*, const char*) {}
-
-const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
-
-void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-    auto* impl = static_cast<WaylandKeyboard::Impl*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            const auto* text = static_cast<const char*>(mapped);
-            impl->seatKeymap = std::string(text, strnlen(text, size));
-            munmap(mapped, size);
-        }
-    }
-    close(fd);
-}
-
-void OnEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void OnLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                 std::uint32_t) {}
-void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-
-const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter, OnLeave, OnKey, OnModifiers, OnRepeatInfo};
-
-std::string DisplayShown(const char* displayName) {
-    if (displayName != nullptr) {
-        return displayName;
-    }
-    const char* env = std::getenv("WAYLAND_DISPLAY");
-    return env != nullptr && *env != '\0' ? env : "wayland-0";
-}
-
-} // namespace
-
 std::unique_ptr<WaylandKeyboard> WaylandKeyboard::Open(const char* displayName, const XkbNames& fallbackNames,
-                                                       Report report, std::string& whyNot) {
-    auto impl = std::make_unique<Impl>();
-    impl->report = std::move(report);
-    impl->display = wl_display_connect(displayName);
-    if (impl->display == nullptr) {
-        whyNot = "the Wayland display \"" + DisplayShown(displayName) + "\" could not be opened";
+                                                       Report report, std::string& whyNot,
+                                                       bool& failedAtStart) {
+    failedAtStart = false;
+    auto connection = std::make_unique<Connection>();
+    if (!connection->Connect(displayName, whyNot)) {
         return nullptr;
     }
-    impl->registry = wl_display_get_registry(impl->display);
-    wl_registry_add_listener(impl->registry, &kRegistryListener, impl.get());
-    // The globals, then the seat's capabilities.
-    if (wl_display_roundtrip(impl->display) < 0 ||
-        (impl->seat != nullptr && wl_seat_add_listener(impl->seat, &kSeatListener, impl.get()) == 0 &&
-         wl_display_roundtrip(impl->display) < 0)) {
-        whyNot = "the Wayland compositor closed the connection";
-        return nullptr;
-    }
-    if (impl->manager == nullptr) {
+    if (connection->manager == nullptr) {
         whyNot = "the Wayland compositor does not offer the virtual-keyboard protocol";
         return nullptr;
     }
-    if (impl->seat == nullptr) {
+    if (connection->seat == nullptr) {
         whyNot = "the Wayland compositor has no seat";
         return nullptr;
     }
-    // The user's keymap comes with a keyboard of the seat; it is read once.
-    if ((impl->seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
-        wl_keyboard* seatKeyboard = wl_seat_get_keyboard(impl->seat);
-        wl_keyboard_add_listener(seatKeyboard, &kKeyboardListener, impl.get());
-        wl_display_roundtrip(impl->display);
-        if (impl->seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-            wl_keyboard_release(seatKeyboard);
-        } else {
-            wl_keyboard_destroy(seatKeyboard);
-        }
-    }
+    failedAtStart = true; // from here on, the compositor offered what is needed
+    connection->ReadSeatKeymap();
+    std::optional<XkbLayout> layout;
+    std::string source;
     try {
-        if (impl->seatKeymap) {
-            impl->layout.emplace(XkbLayout::FromKeymapText(*impl->seatKeymap));
-            impl->source = "the seat's keymap";
+        if (connection->seatKeymap) {
+            layout.emplace(XkbLayout::FromKeymapText(*connection->seatKeymap));
+            source = "the seat's keymap";
         }
     } catch (const Error&) {
         // A keymap we cannot read is no reason to type nothing: the names do.
     }
-    if (!impl->layout) {
+    if (!layout) {
         try {
-            impl->layout.emplace(XkbLayout::FromNames(fallbackNames));
+            layout.emplace(XkbLayout::FromNames(fallbackNames));
         } catch (const Error& e) {
             whyNot = e.what();
             return nullptr;
         }
-        impl->source = "the layout \"" + fallbackNames.layout + "\"" +
-                       (fallbackNames.variant.empty() ? "" : " (" + fallbackNames.variant + ")");
+        source = "the layout \"" + fallbackNames.layout + "\"" +
+                 (fallbackNames.variant.empty() ? "" : " (" + fallbackNames.variant + ")");
     }
 
-    const std::string text = impl->layout->KeymapText();
+    const std::string text = layout->KeymapText();
     const int fd = MemoryFileOf(text);
     if (fd < 0) {
         whyNot =
             std::string("the keymap could not be handed to the compositor (") + std::strerror(errno) + ")";
         return nullptr;
     }
-    impl->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(impl->manager, impl->seat);
+    auto impl = std::make_unique<Impl>(std::move(connection), std::move(*layout));
+    impl->report = std::move(report);
+    impl->source = std::move(source);
+    impl->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(impl->connection->manager,
+                                                                             impl->connection->seat);
     // The request carries a duplicate of the descriptor; ours can go at once.
     zwp_virtual_keyboard_v1_keymap(impl->keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
                                    static_cast<std::uint32_t>(text.size() + 1));
     close(fd);
-    impl->state = xkb_state_new(impl->layout->Keymap());
-    if (wl_display_roundtrip(impl->display) < 0 || impl->state == nullptr) {
-        const int error = wl_display_get_error(impl->display);
+    impl->state = xkb_state_new(impl->map.Layout().Keymap());
+    if (wl_display_roundtrip(impl->Display()) < 0 || impl->state == nullptr) {
+        const int error = wl_display_get_error(impl->Display());
         whyNot = error == EPROTO ? "the Wayland compositor refused a virtual keyboard"
                                  : "the Wayland compositor closed the connection";
+        impl->lost = true;
         return nullptr;
     }
     // Nothing held, the first group: the compositor keeps this state per keyboard.
     impl->SendModifiers();
     impl->Pump();
+    failedAtStart = false;
     return std::unique_ptr<WaylandKeyboard>(new WaylandKeyboard(std::move(impl)));
 }
 
@@ -319,40 +374,53 @@ WaylandKeyboard::WaylandKeyboard(std::unique_ptr<Impl> impl)
 
 WaylandKeyboard::~WaylandKeyboard() = default;
 
-const XkbLayout& WaylandKeyboard::Layout() const {
-    return *impl_->layout;
-}
-
-const std::string& WaylandKeyboard::KeymapSource() const {
-    return impl_->source;
-}
-
-void WaylandKeyboard::Key(std::uint32_t key, bool press) {
+std::optional<KeyStroke> WaylandKeyboard::KeyFor(char c) {
     std::lock_guard lock(impl_->mutex);
-    impl_->KeyLocked(key, press);
+    return impl_->map.KeyFor(c);
 }
 
-void WaylandKeyboard::SelectGroup(std::uint32_t group) {
+void WaylandKeyboard::Press(Key key) {
     std::lock_guard lock(impl_->mutex);
-    xkb_state* state = impl_->state;
-    if (impl_->lost || xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) == group) {
+    const auto evdev = impl_->map.Resolve(key);
+    if (!evdev || impl_->lost) {
         return;
     }
-    xkb_state_update_mask(state, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
-                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
-                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0, group);
-    impl_->SendModifiers();
-    impl_->Pump();
+    impl_->SelectGroup(evdev->group);
+    impl_->Send(evdev->code, true);
+    impl_->pressedAs.emplace_back(key, evdev->code);
 }
 
-bool WaylandKeyboard::NumLockOn() const {
+void WaylandKeyboard::Release(Key key) {
+    std::lock_guard lock(impl_->mutex);
+    auto& pressed = impl_->pressedAs;
+    // A key goes up as the code it went down as, whatever group is active now.
+    const auto it =
+        std::find_if(pressed.begin(), pressed.end(), [key](const auto& p) { return p.first == key; });
+    if (it != pressed.end()) {
+        const std::uint32_t code = it->second;
+        pressed.erase(it);
+        impl_->Send(code, false);
+    } else if (const auto evdev = impl_->map.Resolve(key)) {
+        impl_->Send(evdev->code, false);
+    }
+}
+
+bool WaylandKeyboard::NumLockOn() {
     std::lock_guard lock(impl_->mutex);
     return xkb_state_mod_name_is_active(impl_->state, XKB_MOD_NAME_NUM, XKB_STATE_MODS_LOCKED) > 0;
 }
 
+void WaylandKeyboard::ToggleNumLock() {
+    std::lock_guard lock(impl_->mutex);
+    if (const auto evdev = impl_->map.Resolve(Key::NumLock)) {
+        impl_->Send(evdev->code, true);
+        impl_->Send(evdev->code, false);
+    }
+}
+
 void WaylandKeyboard::Flush() {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->lost && wl_display_roundtrip(impl_->display) < 0) {
+    if (!impl_->lost && wl_display_roundtrip(impl_->Display()) < 0) {
         impl_->Lose();
     }
 }
@@ -360,6 +428,14 @@ void WaylandKeyboard::Flush() {
 void WaylandKeyboard::ReleaseAll() {
     std::lock_guard lock(impl_->mutex);
     impl_->ReleaseAllLocked();
+}
+
+const XkbLayout& WaylandKeyboard::Layout() const {
+    return impl_->map.Layout();
+}
+
+const std::string& WaylandKeyboard::KeymapSource() const {
+    return impl_->source;
 }
 
 } // namespace tonvarra::keys
