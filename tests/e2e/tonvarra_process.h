@@ -32,6 +32,9 @@ public:
         std::vector<SettingsFile> settings;
         std::string display;    // DISPLAY
         std::string jackServer; // JACK_DEFAULT_SERVER
+        // More variables ("NAME=value"), over the ones above and the test's own.
+        std::vector<std::string> environment = {};
+        std::vector<std::string> arguments = {}; // after the program's name
     };
 
     // How the process ended.

@@ -299,10 +299,11 @@ const std::vector<WevClient::Key>& WevClient::WaitFor(std::size_t count, std::ch
     }
     // Anything beyond the expected keys must show too: read until wev is quiet.
     std::size_t before = 0;
+    const auto quietBy = std::chrono::steady_clock::now() + 3s; // a key repeat is never quiet
     do {
         before = output_.size();
         process_.ReadOutput(output_, 300ms);
-    } while (output_.size() != before);
+    } while (output_.size() != before && std::chrono::steady_clock::now() < quietBy);
     Parse();
     return keys_;
 }

@@ -104,6 +104,7 @@ public:
     const std::vector<Key>& WaitFor(std::size_t count,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void Clear() { keys_.clear(); }
+    [[nodiscard]] const std::vector<Key>& Keys() const { return keys_; }
     // The text the key presses typed, one string.
     [[nodiscard]] std::string Typed() const;
     // The keys as a trace: "+Shift_L +a -a -Shift_L" (presses +, releases -).

@@ -51,6 +51,23 @@ void RunAsUnprivilegedUser(int argc, char** argv,
         fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
         setenv(variable.c_str(), copy.c_str(), 1);
     }
+    // The leak checker's suppressions must stay readable too.
+    if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+        std::string options = lsan;
+        const std::string key = "suppressions=";
+        if (const auto at = options.find(key); at != std::string::npos) {
+            const auto end = options.find(':', at);
+            const fs::path file =
+                options.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size());
+            const fs::path copy = folder / "lsan.supp";
+            std::error_code ec;
+            fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec);
+            options.replace(at + key.size(), file.string().size(), copy.string());
+            setenv("LSAN_OPTIONS", options.c_str(), 1);
+        }
+    }
+    setenv(kCopiesFolder, folder.c_str(), 1);
+    setenv("HOME", folder.c_str(), 1);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
             throw std::runtime_error("the unprivileged copies could not be handed over");
@@ -59,8 +76,6 @@ void RunAsUnprivilegedUser(int argc, char** argv,
     if (chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 || chmod(folder.c_str(), 0755) != 0) {
         throw std::runtime_error("the unprivileged copies could not be handed over");
     }
-    setenv(kCopiesFolder, folder.c_str(), 1);
-    setenv("HOME", folder.c_str(), 1);
 
     std::vector<std::string> args = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
                                      "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups",
