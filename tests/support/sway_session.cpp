@@ -308,6 +308,15 @@ const std::vector<WevClient::Key>& WevClient::WaitFor(std::size_t count, std::ch
     return keys_;
 }
 
+std::size_t WevClient::Collect(std::size_t count, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        process_.ReadOutput(output_, 10ms);
+        Parse();
+    } while (keys_.size() < count && std::chrono::steady_clock::now() < deadline);
+    return keys_.size();
+}
+
 // wev writes an event as a header line "[NN:     wl_keyboard] key: ...; key: 30;
 // state: 1 (pressed)" and indented detail lines ("sym: a (97), utf8: 'a'").
 void WevClient::Parse() {
@@ -326,6 +335,7 @@ void WevClient::Parse() {
             }
             key.key = static_cast<std::uint32_t>(std::strtoul(line.c_str() + code + 5, nullptr, 10));
             key.press = line[state + 7] == '1';
+            key.at = std::chrono::steady_clock::now();
             keys_.push_back(key);
         } else if (const auto sym = line.find("sym: ");
                    sym != std::string::npos && !keys_.empty() && keys_.back().sym.empty()) {
@@ -358,7 +368,11 @@ std::string WevClient::Typed() const {
 std::string WevClient::Trace() const {
     std::string trace;
     for (const auto& key : keys_) {
-        trace += (trace.empty() ? "" : " ") + std::string(key.press ? "+" : "-") + key.sym;
+        if (!trace.empty()) {
+            trace += ' ';
+        }
+        trace += key.press ? '+' : '-';
+        trace += key.sym;
     }
     return trace;
 }

@@ -88,9 +88,10 @@ class WevClient {
 public:
     struct Key {
         bool press = false;
-        std::uint32_t key = 0; // evdev code
-        std::string sym;       // "a", "Shift_L", "Tab"
-        std::string utf8;      // what it types, empty for none
+        std::uint32_t key = 0;                      // evdev code
+        std::string sym;                            // "a", "Shift_L", "Tab"
+        std::string utf8;                           // what it types, empty for none
+        std::chrono::steady_clock::time_point at{}; // when this client read wev's line
     };
 
     // Starts wev in the session and gives its window the focus.
@@ -103,6 +104,9 @@ public:
     // while, or until timeout; returns every key since the last Clear().
     const std::vector<Key>& WaitFor(std::size_t count,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Reads events until count keys have arrived in all or timeout has passed;
+    // no wait beyond that.
+    std::size_t Collect(std::size_t count, std::chrono::milliseconds timeout);
     void Clear() { keys_.clear(); }
     [[nodiscard]] const std::vector<Key>& Keys() const { return keys_; }
     // The text the key presses typed, one string.
