@@ -1,18 +1,23 @@
-// Tonvarra's start: one instance per settings folder, the MIDI driver and the
-// keyboard port of this system, the five windows, the message loop, and an end
-// that saves and releases every key however the program is asked to quit.
+// Tonvarra's start: the command line and the display, the settings folder, one
+// instance per settings folder, the MIDI driver and the keyboard port of this
+// system, the five windows, the message loop, and an end that saves and
+// releases every key however the program is asked to quit.
 
+#include "app/command_line.h"
+#include "app/display_open_guard.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/qt_prompts.h"
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
+#include "base/desktop_id.h"
 #include "base/error.h"
 #include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
 #include "midi/midi_inputs.h"
 #include "midi/rtmidi_driver.h"
-#include "store/hotkey_store.h"
+#include "store/autostart_entry.h"
+#include "store/settings_location.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,7 +26,6 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <string_view>
 
 namespace {
 
@@ -44,53 +48,70 @@ public:
     }
 };
 
-// --keys=uinput|wayland|xtest (or "--keys VALUE"): the keyboard output to try
-// first. False, with a line on stderr, when the value names none.
-bool ReadKeysOption(int argc, char* argv[], std::optional<tonvarra::keys::KeyboardOutput>& requested) {
-    constexpr std::string_view kOption = "--keys";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::optional<std::string_view> value;
-        if (arg.starts_with(kOption) && arg.size() > kOption.size() && arg[kOption.size()] == '=') {
-            value = arg.substr(kOption.size() + 1);
-        } else if (arg == kOption) {
-            value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
-        }
-        if (!value) {
-            continue;
-        }
-        requested = tonvarra::keys::ParseKeysOption(*value);
-        if (!requested) {
-            std::fprintf(stderr, "tonvarra: --keys must be uinput, wayland or xtest, not \"%.*s\"\n",
-                         static_cast<int>(value->size()), value->data());
-            return false;
-        }
+// --help, --version and a wrong option are answered before any display is
+// opened; the result is the exit status, or nothing to go on and start.
+std::optional<int> AnswerCommandLine(const tonvarra::app::CommandLineResult& commandLine) {
+    using Action = tonvarra::app::CommandLineResult::Action;
+    switch (commandLine.action) {
+    case Action::ShowHelp:
+        std::fputs(qPrintable(tonvarra::app::HelpText()), stdout);
+        return 0;
+    case Action::ShowVersion:
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    case Action::Refuse:
+        std::fprintf(stderr, "tonvarra: %s\n", qPrintable(commandLine.error));
+        return 2;
+    case Action::Run:
+        break;
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     using namespace tonvarra;
-    std::optional<keys::KeyboardOutput> requestedOutput;
-    if (!ReadKeysOption(argc, argv, requestedOutput)) {
-        return 2;
-    }
-    Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonvarra"));
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const app::CommandLineResult commandLine = app::ReadCommandLine(arguments);
+    if (const std::optional<int> status = AnswerCommandLine(commandLine)) {
+        return *status;
+    }
+    if (const std::optional<QString> missing = app::MissingDisplay(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*missing));
+        return 1;
+    }
+
+    app::DisplayOpenGuard displayGuard;
+    Application application(argc, argv);
+    displayGuard.release();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland shells find the menu entry, and with it the icon, by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
 
     app::QtPrompts prompts;
-    std::filesystem::path settingsFolder;
+    store::SettingsLocation settings;
+    std::optional<store::AutostartEntry> autostart;
     try {
-        settingsFolder = store::SettingsFolderBesideExecutable();
+        const store::SettingsEnvironment environment = store::CurrentSettingsEnvironment();
+        settings = store::ChooseSettingsFolder(commandLine.options.settingsFolder, environment);
+        store::PrepareSettingsFolder(settings);
+        try {
+            autostart.emplace(environment, settings);
+        } catch (const Error&) {
+            // No home folder: no autostart folder either, and the menu item is disabled.
+        }
     } catch (const Error& e) {
         prompts.error(QString::fromStdString(e.what()));
         return 1;
     }
-    app::SingleInstance instance(settingsFolder);
+    app::SingleInstance instance(settings.folder);
     if (!instance.claim()) {
         return 0;
     }
@@ -98,7 +119,7 @@ int main(int argc, char* argv[]) {
     // Chosen once; what the user must hear about it comes as a notice that does
     // not stop the program.
     keys::SystemKeyboard system = keys::MakeSystemKeyboard(
-        keys::SessionKeyboardPlaces(), requestedOutput, [&prompts](std::string text) {
+        keys::SessionKeyboardPlaces(), commandLine.options.keys, [&prompts](std::string text) {
             QMetaObject::invokeMethod(
                 qApp,
                 [&prompts, text = std::move(text)] {
@@ -115,7 +136,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
         midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
-        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}, keyboardOutput});
+        app::Program program(
+            {*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart), keyboardOutput});
         app::MainWindow& window = program.mainWindow();
         prompts.setParent(&window);
         application.prompts = &prompts;
@@ -136,7 +158,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
                          [&window] { window.close(); });
 
-        program.start();
+        program.start(commandLine.options.minimized);
         result = QApplication::exec();
         application.prompts = nullptr;
     } catch (const std::exception& e) {
