@@ -144,7 +144,7 @@ Latency ThroughTheVirtualKeyboard(JackServer& jack, JackMidiSource& source, cons
         wev.Clear();
         const auto until = Clock::now() + 1s;
         while (Clock::now() < until) {
-            wev.Collect(1, 20ms);
+            wev.Collect(wev.Keys().size() + 1, 20ms);
             for (const auto& key : wev.Keys()) {
                 if (key.press && key.utf8 == std::string(1, char('a' + i % kLetters))) {
                     return key.at;
@@ -179,7 +179,7 @@ Latency ThroughXTest(JackServer& jack, JackMidiSource& source, const Options& o)
         recorder.Clear();
         const auto until = Clock::now() + 1s;
         while (Clock::now() < until) {
-            recorder.Collect(1, 20ms);
+            recorder.Collect(recorder.Events().size() + 1, 20ms);
             for (const auto& event : recorder.Events()) {
                 if (event.press && event.text == std::string(1, char('a' + i % kLetters))) {
                     return event.at;
