@@ -159,11 +159,8 @@ Latency ThroughXTest(JackServer& jack, JackMidiSource& source, const Options& o)
     XvfbServer xvfb;
     XKeyRecorder recorder(xvfb.DisplayName());
     ProgramWindows windows(xvfb.DisplayName());
-    TonvarraProcess program(TonvarraProcess::Setup{std::getenv("BENCH_TONVARRA"),
-                                                   Settings(source),
-                                                   xvfb.DisplayName(),
-                                                   jack.Name(),
-                                                   {"WAYLAND_DISPLAY="}});
+    TonvarraProcess program(TonvarraProcess::Setup{
+        std::getenv("BENCH_TONVARRA"), Settings(source), xvfb.DisplayName(), jack.Name(), {}});
     if (!source.WaitForConnection(30s) || !windows.WaitUntilSplashClosed("Tonvarra v.1.3", "startup", 30s)) {
         throw std::runtime_error("the program did not come up on Xvfb:\n" + program.Output());
     }

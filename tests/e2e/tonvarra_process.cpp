@@ -85,8 +85,11 @@ TonvarraProcess::TonvarraProcess(const Setup& setup)
     }
 
     // Everything the child needs is made before fork: after it, only exec-safe calls.
+    // An X11 session unless the test says otherwise: run from a Wayland desktop,
+    // the program would otherwise type into that desktop through uinput.
     std::vector<std::string> overrides = {"DISPLAY=" + setup.display,
-                                          "JACK_DEFAULT_SERVER=" + setup.jackServer, "QT_QPA_PLATFORM=xcb"};
+                                          "JACK_DEFAULT_SERVER=" + setup.jackServer, "QT_QPA_PLATFORM=xcb",
+                                          "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11"};
     for (const std::string& entry : setup.environment) {
         const auto name = entry.substr(0, entry.find('=') + 1);
         std::erase_if(overrides, [&](const std::string& o) { return o.starts_with(name); });
