@@ -8,6 +8,7 @@ namespace {
 
 const QString kSettings = QStringLiteral("settings");
 const QString kMinimized = QStringLiteral("minimized");
+const QString kKeys = QStringLiteral("keys");
 const QString kPlatform = QStringLiteral("platform");
 
 // Qt's documented options, which QApplication takes out of the arguments later.
@@ -51,6 +52,11 @@ struct Parser {
                           QStringLiteral("dir")});
         parser.addOption({kMinimized, QStringLiteral("Start minimized to the system tray, or to the taskbar "
                                                      "where there is no tray.")});
+        parser.addOption({kKeys,
+                          QStringLiteral("Type through <output> first: uinput, wayland (the compositor's "
+                                         "virtual keyboard) or xtest. Without it: XTest in an X11 session; "
+                                         "under Wayland uinput, else the virtual keyboard, else XTest."),
+                          QStringLiteral("output")});
         AddQtOptions(parser);
     }
 };
@@ -77,6 +83,10 @@ CommandLineResult ReadCommandLine(const QStringList& arguments) {
     } else if (p.parser.isSet(kSettings) && p.parser.value(kSettings).isEmpty()) {
         result.action = CommandLineResult::Action::Refuse;
         result.error = QStringLiteral("The settings folder must not be empty.");
+    } else if (p.parser.isSet(kKeys) && !keys::ParseKeysOption(p.parser.value(kKeys).toStdString())) {
+        result.action = CommandLineResult::Action::Refuse;
+        result.error = QStringLiteral("The keyboard output must be uinput, wayland or xtest, not '%1'.")
+                           .arg(p.parser.value(kKeys));
     }
     if (result.action == CommandLineResult::Action::Refuse) {
         result.error += QStringLiteral(" Try 'tonvarra --help'.");
@@ -89,6 +99,9 @@ CommandLineResult ReadCommandLine(const QStringList& arguments) {
             std::filesystem::path(QFile::encodeName(p.parser.value(kSettings)).toStdString());
     }
     result.options.minimized = p.parser.isSet(kMinimized);
+    if (p.parser.isSet(kKeys)) {
+        result.options.keys = keys::ParseKeysOption(p.parser.value(kKeys).toStdString());
+    }
     return result;
 }
 

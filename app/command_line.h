@@ -3,6 +3,8 @@
 // The command line, read before any window system is touched, so that --help,
 // --version and a wrong option need no display.
 
+#include "keys/keyboard_output.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,7 @@ namespace tonvarra::app {
 struct CommandLine {
     std::optional<std::filesystem::path> settingsFolder; // --settings DIR
     bool minimized = false;                              // --minimized
+    std::optional<keys::KeyboardOutput> keys;            // --keys uinput|wayland|xtest
 };
 
 struct CommandLineResult {

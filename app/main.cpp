@@ -118,14 +118,19 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    std::unique_ptr<keys::KeyboardPort> keyboard = keys::MakeSystemKeyboardPort([&prompts](std::string text) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [&prompts, text = std::move(text)] {
-                prompts.notice(QString::fromStdString(text), QLatin1StringView(keys::kSendKeysCaption));
-            },
-            Qt::QueuedConnection);
-    });
+    // Chosen once; what the user must hear about it comes as a notice that does
+    // not stop the program.
+    keys::SystemKeyboard system = keys::MakeSystemKeyboard(
+        keys::SessionKeyboardPlaces(), commandLine.options.keys, [&prompts](std::string text) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&prompts, text = std::move(text)] {
+                    prompts.notice(QString::fromStdString(text), QStringLiteral("Keyboard output"));
+                },
+                Qt::QueuedConnection);
+        });
+    std::unique_ptr<keys::KeyboardPort> keyboard = std::move(system.port);
+    const QString keyboardOutput = QString::fromStdString(keys::KeyboardOutputLine(system.choice));
 
     // Under XTest the server keeps a key down after its client has died; the
     // guardian, a process of its own, lets go of what the program held however
@@ -149,7 +154,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
         midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
-        app::Program program({*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart)});
+        app::Program program(
+            {*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart), keyboardOutput});
         app::MainWindow& window = program.mainWindow();
         prompts.setParentWindow(&window);
         application.prompts = &prompts;

@@ -58,6 +58,9 @@ public:
         // The entry that starts the program with the desktop session; none where
         // no home folder is known, and the menu item is then disabled.
         std::optional<store::AutostartEntry> autostart;
+        // How keys leave the program ("Keyboard output: uinput"), shown in the
+        // status bar and the info panel; empty shows nothing.
+        QString keyboardOutput;
     };
 
     // The matcher, the device names, the message sink, the first load.

@@ -137,6 +137,12 @@ void MainWindow::buildLayout() {
         infoColumn->addWidget(*label);
     }
     infoColumn->addStretch(1);
+    auto* keyboardOutput = new QLabel(services_.keyboardOutput, info);
+    keyboardOutput->setObjectName(QStringLiteral("keyboardOutputLabel"));
+    keyboardOutput->setWordWrap(true);
+    keyboardOutput->setTextFormat(Qt::PlainText);
+    keyboardOutput->setVisible(!services_.keyboardOutput.isEmpty());
+    infoColumn->addWidget(keyboardOutput);
     resetInfoLabels();
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);
@@ -155,6 +161,7 @@ void MainWindow::buildLayout() {
     status->setSizeGripEnabled(false);
     incomingPanel_ = StatusPanel(status, "incomingPanel", QStringLiteral("Incoming:"), 0);
     devicePanel_ = StatusPanel(status, "devicePanel", QStringLiteral("Midi device: enabled"), 0);
+    StatusPanel(status, "keyboardOutputPanel", services_.keyboardOutput, 0);
     restPanel_ = StatusPanel(status, "restPanel", QString(), 1);
 
     buildMenus();

@@ -3,6 +3,7 @@
 #include "dialogs/pictures.h"
 
 #include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -22,15 +23,26 @@ QTimer* MakeTimer(QWidget* owner, const char* name, int interval) {
 
 } // namespace
 
-SplashWindow::SplashWindow(QWidget* mainWindow)
+SplashWindow::Fade SplashWindow::PlatformFade() {
+    // Only X11 windows have an opacity of their own; elsewhere (Wayland, the
+    // tests' offscreen platform) Qt warns at every step and nothing fades.
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? Fade::WindowOpacity : Fade::Painted;
+}
+
+SplashWindow::SplashWindow(QWidget* mainWindow, Fade fade)
     // On top until it has faded: the main window, shown and activated at the
     // same moment, must not cover it while it stays disabled behind it.
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , mainWindow_(mainWindow) {
+    , mainWindow_(mainWindow)
+    , fade_(fade) {
     setObjectName(QStringLiteral("splashWindow"));
     setWindowTitle(QStringLiteral("startup"));
     setFixedSize(335, 244);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // The splash sits in the middle of the screen. A Wayland window cannot
+    // place itself: there the compositor does (a fixed-size window is centred
+    // as a floating one).
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && !wayland)
         move(screen->availableGeometry().center() - rect().center());
 
     auto* picture = new QLabel(this);
@@ -41,6 +53,12 @@ SplashWindow::SplashWindow(QWidget* mainWindow)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(picture);
+    if (fade_ == Fade::Painted) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        pictureOpacity_ = new QGraphicsOpacityEffect(picture);
+        pictureOpacity_->setOpacity(1.0);
+        picture->setGraphicsEffect(pictureOpacity_);
+    }
 
     mainWindowTimer_ = MakeTimer(this, "mainWindowTimer", 4000);
     fadeOutTimer_ = MakeTimer(this, "fadeOutTimer", 2800);
@@ -56,7 +74,7 @@ SplashWindow::SplashWindow(QWidget* mainWindow)
 void SplashWindow::startFadeOut() {
     blending_ = true;
     alpha_ = 255;
-    setWindowOpacity(1.0);
+    showAlpha();
     fadingOut_ = true;
     fadeTimer_->start();
 }
@@ -82,7 +100,14 @@ void SplashWindow::fadeStep() {
         return;
     }
     alpha_ = alpha_ <= 5 ? 0 : alpha_ - 5;
-    setWindowOpacity(alpha_ / 255.0);
+    showAlpha();
+}
+
+void SplashWindow::showAlpha() {
+    if (fade_ == Fade::Painted)
+        pictureOpacity_->setOpacity(alpha_ / 255.0);
+    else
+        setWindowOpacity(alpha_ / 255.0);
 }
 
 // A close before the fade-out fades the window out first.

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QTimer;
 
 namespace tonvarra::app {
@@ -12,8 +13,15 @@ namespace tonvarra::app {
 class SplashWindow : public QWidget {
     Q_OBJECT
 public:
+    // How the fade-out is drawn: through the window's opacity (X11), or by
+    // painting the picture fainter over a transparent window, for platforms
+    // whose windows have no opacity (Wayland).
+    enum class Fade { WindowOpacity, Painted };
+    // The fade this platform can draw.
+    [[nodiscard]] static Fade PlatformFade();
+
     // Created hidden; the timers count from here.
-    explicit SplashWindow(QWidget* mainWindow);
+    explicit SplashWindow(QWidget* mainWindow, Fade fade = PlatformFade());
 
     // False until a fade-out has begun, then true.
     [[nodiscard]] bool fadingOut() const { return fadingOut_; }
@@ -21,6 +29,7 @@ public:
     [[nodiscard]] int alpha() const { return alpha_; }
     // Whether the window's opacity follows alpha() (from the first fade-out on).
     [[nodiscard]] bool blending() const { return blending_; }
+    [[nodiscard]] Fade fade() const { return fade_; }
 
     // The main window timer's tick (4 s): the main window comes up, the splash fades.
     void showMainWindow();
@@ -38,8 +47,11 @@ protected:
 
 private:
     void onClosing();
+    void showAlpha();
 
     QPointer<QWidget> mainWindow_;
+    Fade fade_;
+    QGraphicsOpacityEffect* pictureOpacity_ = nullptr; // the painted fade's
     QTimer* mainWindowTimer_ = nullptr;
     QTimer* fadeOutTimer_ = nullptr;
     QTimer* fadeTimer_ = nullptr;

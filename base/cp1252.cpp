@@ -83,6 +83,10 @@ std::optional<char32_t> readUtf8(std::string_view s, std::size_t& pos) {
 
 } // namespace
 
+char32_t Cp1252CodePoint(char byte) {
+    return decodeByte(static_cast<unsigned char>(byte));
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

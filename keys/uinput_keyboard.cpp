@@ -1,10 +1,11 @@
 #include "keys/uinput_keyboard.h"
 
-#include "keys/us_layout.h"
+#include "keys/evdev_key_map.h"
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <bitset>
@@ -18,115 +19,23 @@
 namespace tonvarra::keys {
 namespace {
 
-constexpr Key Char(char c) {
-    return Key{static_cast<unsigned char>(c)};
-}
+constexpr std::uint32_t kEvdevOffset = 8; // xkbcommon's key numbers are evdev codes plus 8
 
-// Every key a sequence can name or hold, and every key of the US layout.
-constexpr std::array<std::pair<Key, unsigned short>, 93> kEvdevCodes{{
-    {Key::Backspace, KEY_BACKSPACE},
-    {Key::Tab, KEY_TAB},
-    {Key::Clear, KEY_CLEAR},
-    {Key::Enter, KEY_ENTER},
-    {Key::ScrollLock, KEY_SCROLLLOCK},
-    {Key::Escape, KEY_ESC},
-    {Key::Home, KEY_HOME},
-    {Key::Left, KEY_LEFT},
-    {Key::Up, KEY_UP},
-    {Key::Right, KEY_RIGHT},
-    {Key::Down, KEY_DOWN},
-    {Key::PageUp, KEY_PAGEUP},
-    {Key::PageDown, KEY_PAGEDOWN},
-    {Key::End, KEY_END},
-    {Key::PrintScreen, KEY_SYSRQ},
-    {Key::Insert, KEY_INSERT},
-    {Key::Help, KEY_HELP},
-    {Key::Break, KEY_PAUSE},
-    {Key::NumLock, KEY_NUMLOCK},
-    {Key::F1, KEY_F1},
-    {Key::F2, KEY_F2},
-    {Key::F3, KEY_F3},
-    {Key::F4, KEY_F4},
-    {Key::F5, KEY_F5},
-    {Key::F6, KEY_F6},
-    {Key::F7, KEY_F7},
-    {Key::F8, KEY_F8},
-    {Key::F9, KEY_F9},
-    {Key::F10, KEY_F10},
-    {Key::F11, KEY_F11},
-    {Key::F12, KEY_F12},
-    {Key::F13, KEY_F13},
-    {Key::F14, KEY_F14},
-    {Key::F15, KEY_F15},
-    {Key::F16, KEY_F16},
-    {Key::Shift, KEY_LEFTSHIFT},
-    {Key::Control, KEY_LEFTCTRL},
-    {Key::CapsLock, KEY_CAPSLOCK},
-    {Key::Alt, KEY_LEFTALT},
-    {Key::AltGr, KEY_RIGHTALT},
-    {Key::Delete, KEY_DELETE},
-    {Char(' '), KEY_SPACE},
-    {Char('`'), KEY_GRAVE},
-    {Char('-'), KEY_MINUS},
-    {Char('='), KEY_EQUAL},
-    {Char('['), KEY_LEFTBRACE},
-    {Char(']'), KEY_RIGHTBRACE},
-    {Char('\\'), KEY_BACKSLASH},
-    {Char(';'), KEY_SEMICOLON},
-    {Char('\''), KEY_APOSTROPHE},
-    {Char(','), KEY_COMMA},
-    {Char('.'), KEY_DOT},
-    {Char('/'), KEY_SLASH},
-    {Char('0'), KEY_0},
-    {Char('1'), KEY_1},
-    {Char('2'), KEY_2},
-    {Char('3'), KEY_3},
-    {Char('4'), KEY_4},
-    {Char('5'), KEY_5},
-    {Char('6'), KEY_6},
-    {Char('7'), KEY_7},
-    {Char('8'), KEY_8},
-    {Char('9'), KEY_9},
-    {Char('a'), KEY_A},
-    {Char('b'), KEY_B},
-    {Char('c'), KEY_C},
-    {Char('d'), KEY_D},
-    {Char('e'), KEY_E},
-    {Char('f'), KEY_F},
-    {Char('g'), KEY_G},
-    {Char('h'), KEY_H},
-    {Char('i'), KEY_I},
-    {Char('j'), KEY_J},
-    {Char('k'), KEY_K},
-    {Char('l'), KEY_L},
-    {Char('m'), KEY_M},
-    {Char('n'), KEY_N},
-    {Char('o'), KEY_O},
-    {Char('p'), KEY_P},
-    {Char('q'), KEY_Q},
-    {Char('r'), KEY_R},
-    {Char('s'), KEY_S},
-    {Char('t'), KEY_T},
-    {Char('u'), KEY_U},
-    {Char('v'), KEY_V},
-    {Char('w'), KEY_W},
-    {Char('x'), KEY_X},
-    {Char('y'), KEY_Y},
-    {Char('z'), KEY_Z},
-}};
+// Key codes, not buttons: a device with button codes is taken for a mouse or
+// a joystick.
+bool IsKeyCode(std::uint32_t code) {
+    return (code > 0 && code < BTN_MISC) || (code >= KEY_OK && code < BTN_DPAD_UP) ||
+           (code > BTN_DPAD_RIGHT && code < BTN_TRIGGER_HAPPY);
+}
 
 } // namespace
 
-unsigned EvdevKeyCode(Key key) {
-    for (const auto& [k, code] : kEvdevCodes) {
-        if (k == key) {
-            return code;
-        }
-    }
-    return 0;
-}
-
 struct UinputKeyboard::Impl {
+    explicit Impl(XkbLayout layout)
+        : map(std::move(layout), false) {}
+
+    EvdevKeyMap map;
+    EventSink sink;
     std::mutex mutex;
     libevdev* device = nullptr;
     libevdev_uinput* uinput = nullptr;
@@ -135,8 +44,8 @@ struct UinputKeyboard::Impl {
     bool numLock = false; // as the kernel last told us through the LED
 
     ~Impl() {
+        ReleaseAllLocked();
         if (uinput != nullptr) {
-            ReleaseAllLocked();
             libevdev_uinput_destroy(uinput);
         }
         if (device != nullptr) {
@@ -147,15 +56,30 @@ struct UinputKeyboard::Impl {
         }
     }
 
-    void Write(unsigned code, bool press) {
-        libevdev_uinput_write_event(uinput, EV_KEY, code, press ? 1 : 0);
-        libevdev_uinput_write_event(uinput, EV_SYN, SYN_REPORT, 0);
+    void Write(std::uint32_t code, bool press) {
+        if (code >= down.size()) {
+            return;
+        }
+        const std::array<input_event, 2> events = {
+            input_event{{}, EV_KEY, static_cast<std::uint16_t>(code), press ? 1 : 0},
+            input_event{{}, EV_SYN, SYN_REPORT, 0},
+        };
+        if (sink) {
+            sink(events);
+        } else {
+            for (const input_event& e : events) {
+                libevdev_uinput_write_event(uinput, e.type, e.code, e.value);
+            }
+        }
         down.set(code, press);
     }
 
     // The kernel hands the keyboards' LED state to the device; the last
     // NUM LOCK LED it set is the lock state.
     void ReadLeds() {
+        if (fd < 0) {
+            return;
+        }
         input_event event{};
         while (read(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event)) {
             if (event.type == EV_LED && event.code == LED_NUML) {
@@ -164,28 +88,46 @@ struct UinputKeyboard::Impl {
         }
     }
 
+    // Other keys go up before the modifiers, so each goes up as it went down.
     void ReleaseAllLocked() {
-        for (unsigned code = 0; code < down.size(); ++code) {
-            if (down[code]) {
-                Write(code, false);
+        if (!sink && uinput == nullptr) {
+            return;
+        }
+        for (const bool modifiers : {false, true}) {
+            for (std::uint32_t code = 0; code < down.size(); ++code) {
+                if (down[code] && map.Layout().IsModifier(code) == modifiers) {
+                    Write(code, false);
+                }
             }
         }
     }
 };
 
-std::unique_ptr<UinputKeyboard> UinputKeyboard::Open(std::string& whyNot, const char* path) {
-    auto impl = std::make_unique<Impl>();
-    impl->fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (impl->fd < 0) {
-        whyNot = std::string(path) + " could not be opened (" + std::strerror(errno) + ")";
+std::unique_ptr<UinputKeyboard> UinputKeyboard::Open(const std::function<XkbLayout()>& layout,
+                                                     std::string& whyNot, bool& failedAtStart,
+                                                     const char* path) {
+    failedAtStart = false;
+    const int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        whyNot = std::string(path) + " could not be opened for writing (" + std::strerror(errno) + ")";
         return nullptr;
     }
+    auto impl = std::make_unique<Impl>(layout());
+    impl->fd = fd;
     impl->device = libevdev_new();
     libevdev_set_name(impl->device, "Tonvarra virtual keyboard");
     libevdev_set_id_bustype(impl->device, BUS_VIRTUAL);
     libevdev_enable_event_type(impl->device, EV_KEY);
-    for (const auto& [key, code] : kEvdevCodes) {
+    // Every key of a PC keyboard, and any other key the keymap types with.
+    for (std::uint32_t code = 1; code < BTN_MISC; ++code) {
         libevdev_enable_event_code(impl->device, EV_KEY, code, nullptr);
+    }
+    xkb_keymap* keymap = impl->map.Layout().Keymap();
+    for (xkb_keycode_t kc = xkb_keymap_min_keycode(keymap); kc <= xkb_keymap_max_keycode(keymap); ++kc) {
+        if (kc >= kEvdevOffset && kc - kEvdevOffset < KEY_CNT && IsKeyCode(kc - kEvdevOffset) &&
+            xkb_keymap_num_layouts_for_key(keymap, kc) > 0) {
+            libevdev_enable_event_code(impl->device, EV_KEY, kc - kEvdevOffset, nullptr);
+        }
     }
     // No EV_REP: a held key repeats by SendKeys being called again, never by the kernel.
     libevdev_enable_event_type(impl->device, EV_LED);
@@ -195,9 +137,16 @@ std::unique_ptr<UinputKeyboard> UinputKeyboard::Open(std::string& whyNot, const 
     if (const int err = libevdev_uinput_create_from_device(impl->device, impl->fd, &impl->uinput); err != 0) {
         whyNot = "the virtual keyboard could not be created on " + std::string(path) + " (" +
                  std::strerror(-err) + ")";
+        failedAtStart = true;
         impl->uinput = nullptr;
         return nullptr;
     }
+    return std::unique_ptr<UinputKeyboard>(new UinputKeyboard(std::move(impl)));
+}
+
+std::unique_ptr<UinputKeyboard> UinputKeyboard::WithSink(XkbLayout layout, EventSink sink) {
+    auto impl = std::make_unique<Impl>(std::move(layout));
+    impl->sink = std::move(sink);
     return std::unique_ptr<UinputKeyboard>(new UinputKeyboard(std::move(impl)));
 }
 
@@ -207,20 +156,21 @@ UinputKeyboard::UinputKeyboard(std::unique_ptr<Impl> impl)
 UinputKeyboard::~UinputKeyboard() = default;
 
 std::optional<KeyStroke> UinputKeyboard::KeyFor(char c) {
-    return UsLayoutKeyFor(c);
+    std::lock_guard lock(impl_->mutex);
+    return impl_->map.KeyFor(c);
 }
 
 void UinputKeyboard::Press(Key key) {
-    if (const unsigned code = EvdevKeyCode(key); code != 0) {
-        std::lock_guard lock(impl_->mutex);
-        impl_->Write(code, true);
+    std::lock_guard lock(impl_->mutex);
+    if (const auto evdev = impl_->map.Resolve(key)) {
+        impl_->Write(evdev->code, true);
     }
 }
 
 void UinputKeyboard::Release(Key key) {
-    if (const unsigned code = EvdevKeyCode(key); code != 0) {
-        std::lock_guard lock(impl_->mutex);
-        impl_->Write(code, false);
+    std::lock_guard lock(impl_->mutex);
+    if (const auto evdev = impl_->map.Resolve(key)) {
+        impl_->Write(evdev->code, false);
     }
 }
 
@@ -246,9 +196,18 @@ void UinputKeyboard::ReleaseAll() {
     impl_->ReleaseAllLocked();
 }
 
+void UinputKeyboard::SetActiveGroup(std::uint32_t group) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->map.SetActiveGroup(group);
+}
+
 std::string UinputKeyboard::DeviceNode() const {
-    const char* node = libevdev_uinput_get_devnode(impl_->uinput);
+    const char* node = impl_->uinput != nullptr ? libevdev_uinput_get_devnode(impl_->uinput) : nullptr;
     return node != nullptr ? node : "";
+}
+
+const XkbLayout& UinputKeyboard::Layout() const {
+    return impl_->map.Layout();
 }
 
 } // namespace tonvarra::keys

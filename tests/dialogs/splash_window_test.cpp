@@ -1,5 +1,7 @@
 #include "app/splash_window.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,57 @@ TEST_F(SplashWindow, ShowingItAgainAfterItClosedLeavesItInvisibleWithTimersOff) 
     EXPECT_FALSE(splash.isVisible());
     for (const char* name : {"mainWindowTimer", "fadeOutTimer", "fadeTimer"})
         EXPECT_FALSE(splash.findChild<QTimer*>(QString::fromLatin1(name))->isActive()) << name;
+}
+
+// Qt's warnings while the object lives.
+class WarningsSeen {
+public:
+    WarningsSeen() {
+        seen().clear();
+        previous_ =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type != QtDebugMsg && type != QtInfoMsg)
+                    seen().push_back(text.toStdString());
+            });
+    }
+    ~WarningsSeen() { qInstallMessageHandler(previous_); }
+    static std::vector<std::string>& seen() {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The offscreen platform of the tests has no window opacity, as Wayland has none.
+TEST(SplashWindowPainted, FadesThePictureAndLeavesTheWindowOpacityAlone) {
+    QWidget mainWindow;
+    mainWindow.setEnabled(false);
+    const WarningsSeen warnings;
+    app::SplashWindow splash(&mainWindow);
+    ASSERT_EQ(splash.fade(), app::SplashWindow::Fade::Painted);
+    splash.show();
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(
+        splash.findChild<QLabel*>(QStringLiteral("splashPicture"))->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+
+    splash.startFadeOut();
+    for (int i = 0; i < 25; ++i)
+        splash.fadeStep();
+    EXPECT_EQ(splash.alpha(), 130);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 130 / 255.0);
+    for (int i = 0; i < 26; ++i)
+        splash.fadeStep();
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.0);
+    EXPECT_TRUE(splash.isVisible());
+    splash.fadeStep();
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+
+    EXPECT_DOUBLE_EQ(splash.windowOpacity(), 1.0);
+    EXPECT_TRUE(splash.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(WarningsSeen::seen().empty()) << WarningsSeen::seen().front();
 }
 
 } // namespace

@@ -90,8 +90,16 @@ TonvarraProcess::TonvarraProcess(const Setup& setup)
     }
 
     // Everything the child needs is made before fork: after it, only exec-safe calls.
-    const std::string overrides[] = {"DISPLAY=" + setup.display, "JACK_DEFAULT_SERVER=" + setup.jackServer,
-                                     "QT_QPA_PLATFORM=xcb"};
+    // An X11 session unless the test says otherwise: run from a Wayland desktop,
+    // the program would otherwise type into that desktop through uinput.
+    std::vector<std::string> overrides = {"DISPLAY=" + setup.display,
+                                          "JACK_DEFAULT_SERVER=" + setup.jackServer, "QT_QPA_PLATFORM=xcb",
+                                          "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11"};
+    for (const std::string& entry : setup.environment) {
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(overrides, [&](const std::string& o) { return o.starts_with(name); });
+        overrides.push_back(entry);
+    }
     for (const std::string& entry : overrides) {
         env.push_back(entry);
     }
@@ -113,7 +121,12 @@ TonvarraProcess::TonvarraProcess(const Setup& setup)
     const std::string program = executable.string();
     const std::string log = (folder_ / "output.log").string();
     const std::string workingDirectory = folder_.string();
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<std::string> arguments = setup.arguments;
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
 
     pid_ = fork();
@@ -132,7 +145,7 @@ TonvarraProcess::TonvarraProcess(const Setup& setup)
         dup2(null, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
-        execve(program.c_str(), argv, envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 }

@@ -33,6 +33,9 @@ public:
         std::string display;         // DISPLAY
         std::string jackServer;      // JACK_DEFAULT_SERVER
         bool withKeyGuardian = true; // copy the guardian beside the program
+        // More variables ("NAME=value"), over the ones above and the test's own.
+        std::vector<std::string> environment = {};
+        std::vector<std::string> arguments = {}; // after the program's name
     };
 
     // How the process ended.

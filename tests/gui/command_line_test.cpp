@@ -59,10 +59,36 @@ TEST(CommandLine, ReadsItsOptionsAndLeavesQtItsOwn) {
     }
 }
 
+TEST(CommandLine, KeysNamesTheKeyboardOutputToTryFirst) {
+    using enum keys::KeyboardOutput;
+    const struct {
+        QStringList arguments;
+        std::optional<keys::KeyboardOutput> keys;
+        QString error;
+    } cases[] = {
+        {{}, std::nullopt, {}},
+        {{"--keys=uinput"}, Uinput, {}},
+        {{"--keys", "wayland"}, Wayland, {}},
+        {{"-keys=xtest", "--minimized"}, XTest, {}},
+        {{"--keys=x11"},
+         std::nullopt,
+         "The keyboard output must be uinput, wayland or xtest, not 'x11'. Try 'tonvarra --help'."},
+        {{"--keys"}, std::nullopt, "Missing value after '--keys'. Try 'tonvarra --help'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const app::CommandLineResult result = app::ReadCommandLine(QStringList{"tonvarra"} + c.arguments);
+        EXPECT_EQ(result.action, c.error.isEmpty() ? Action::Run : Action::Refuse);
+        EXPECT_EQ(result.options.keys, c.keys);
+        EXPECT_EQ(result.error.toStdString(), c.error.toStdString());
+    }
+}
+
 TEST(CommandLine, HelpNamesTheProgramAndItsOptionsButNotQtsHiddenOnes) {
     const QString help = app::HelpText();
     EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: tonvarra [options]"))) << help.toStdString();
-    for (const char* expected : {"--settings <dir>", "--minimized", "--version", "--help"}) {
+    for (const char* expected :
+         {"--settings <dir>", "--minimized", "--keys <output>", "--version", "--help"}) {
         EXPECT_TRUE(help.contains(QLatin1String(expected))) << expected;
     }
     EXPECT_FALSE(help.contains(QLatin1String("platform"))) << help.toStdString();

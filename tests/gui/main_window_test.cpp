@@ -83,6 +83,23 @@ TEST_F(MainWindow, HasTheCaptionSizeToolbarOrderAndPanels) {
     EXPECT_EQ(label("actionLabel"), "Outgoing action: ...");
 }
 
+TEST_F(MainWindow, ShowsTheKeyboardOutputInTheStatusBarAndTheInfoPanel) {
+    keyboardOutput = QStringLiteral("Keyboard output: XTest (X11 windows only)");
+    start();
+    EXPECT_EQ(label("keyboardOutputPanel"), keyboardOutput);
+    EXPECT_EQ(label("keyboardOutputLabel"), keyboardOutput);
+    EXPECT_TRUE(find<QLabel>("keyboardOutputLabel")->isVisible());
+    // A click on a hotkey refills the info panel above it; the line stays.
+    window().onActivated();
+    EXPECT_EQ(label("keyboardOutputLabel"), keyboardOutput);
+}
+
+TEST_F(MainWindow, WithoutAKeyboardOutputLineTheInfoPanelShowsNone) {
+    start();
+    EXPECT_FALSE(find<QLabel>("keyboardOutputLabel")->isVisible());
+    EXPECT_EQ(label("keyboardOutputPanel"), "");
+}
+
 TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
     create();
     const std::vector<std::pair<QString, QStringList>> expected = {

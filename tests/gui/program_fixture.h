@@ -52,8 +52,9 @@ protected:
     }
 
     void create(bool trayAvailable = false) {
-        program = std::make_unique<app::Program>(app::MainWindow::Services{
-            *midi, keyboard, prompts, folder.path(), [trayAvailable] { return trayAvailable; }, autostart});
+        program = std::make_unique<app::Program>(
+            app::MainWindow::Services{*midi, keyboard, prompts, folder.path(),
+                                      [trayAvailable] { return trayAvailable; }, autostart, keyboardOutput});
     }
     // Creates the program and shows the main window, as the message loop does,
     // then enables it and its toolbar as the splash window's close and the
@@ -82,6 +83,7 @@ protected:
     }
 
     SettingsFolder folder;
+    QString keyboardOutput; // the line the program would show
     ScriptedMidiDriver* driver = nullptr;
     std::unique_ptr<midi::MidiInputs> midi;
     RecordingKeyboard keyboard;

@@ -296,8 +296,8 @@ protected:
     };
 
     void SetUp() override {
-        program = std::make_unique<app::Program>(
-            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }, {}});
+        program = std::make_unique<app::Program>(app::MainWindow::Services{
+            *midi, keyboard, quitting, folder.path(), [] { return false; }, {}, {}});
         program->start();
         quitting.quit = [this] { window().close(); };
     }

@@ -72,7 +72,12 @@ public:
 private:
     [[noreturn]] static void HoldShift(int out) {
         std::string whyNot;
-        auto port = keys::UinputKeyboard::Open(whyNot);
+        bool failedAtStart = false;
+        auto port = keys::UinputKeyboard::Open(
+            [] {
+                return keys::XkbLayout::FromNames({"", "", "us", "", ""});
+            },
+            whyNot, failedAtStart);
         if (port == nullptr) {
             _exit(1);
         }

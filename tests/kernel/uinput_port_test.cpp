@@ -1,8 +1,6 @@
 // SendKeys through the uinput port into a real kernel: a reader of the port's
-// own /dev/input/event node sees every press and release, in order.
-//
-// The port types characters by the US map. A German (de) map needs the live
-// keymap through xkbcommon, which the uinput port does not have yet.
+// own /dev/input/event node sees every press and release, in order, with the
+// modifiers, for a US and a German (de) keymap.
 
 #include "kernel/evdev_reader.h"
 #include "keys/sendkeys.h"
@@ -41,18 +39,29 @@ std::vector<InputEvent> Shifted(unsigned code) {
     return {Down(KEY_LEFTSHIFT), Down(code), Up(code), Up(KEY_LEFTSHIFT)};
 }
 
+std::vector<InputEvent> AltGr(unsigned code) {
+    return {Down(KEY_RIGHTALT), Down(code), Up(code), Up(KEY_RIGHTALT)};
+}
+
 struct TypingCase {
     const char* name;
     const char* text;
     std::vector<InputEvent> expected;
     std::vector<std::string> messages = {};
+    const char* layout = "us";
 };
 
 class UinputPortTyping : public ::testing::TestWithParam<TypingCase> {
 protected:
     void SetUp() override {
         std::string whyNot;
-        port_ = keys::UinputKeyboard::Open(whyNot);
+        bool failedAtStart = false;
+        const char* layout = GetParam().layout;
+        port_ = keys::UinputKeyboard::Open(
+            [layout] {
+                return keys::XkbLayout::FromNames({"", "", layout, "", ""});
+            },
+            whyNot, failedAtStart);
         ASSERT_NE(port_, nullptr) << whyNot;
         reader_ = std::make_unique<EvdevReader>(port_->DeviceNode());
         ASSERT_TRUE(reader_->Ok()) << port_->DeviceNode();
@@ -74,7 +83,7 @@ TEST_P(UinputPortTyping, TheDeviceSendsEveryPressAndReleaseInOrder) {
     EXPECT_EQ(seen.events, c.expected);
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(result.messages, c.messages);
-    for (const unsigned modifier : {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT}) {
+    for (const unsigned modifier : {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT, KEY_RIGHTALT}) {
         EXPECT_FALSE(reader_->KeyDown(modifier)) << "modifier " << modifier << " is left down";
     }
 }
@@ -96,7 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"NoKeyForACharacter",
                    "+(a\xE9)b",
                    Keys({{Down(KEY_LEFTSHIFT)}, Tap(KEY_A), {Up(KEY_LEFTSHIFT)}, Tap(KEY_B)}),
-                   {"Invalid KeyName"}}),
+                   {"Invalid KeyName"}},
+        // The German keymap: Z and Y change places, AltGr for @ and the euro
+        // sign, the umlauts on their own keys.
+        TypingCase{"GermanLetters",
+                   "zy\xFC\xDC\xDF", // züÜß
+                   Keys({Tap(KEY_Y), Tap(KEY_Z), Tap(KEY_LEFTBRACE), Shifted(KEY_LEFTBRACE), Tap(KEY_MINUS)}),
+                   {},
+                   "de"},
+        TypingCase{"GermanAltGr", "@\x80{{}", Keys({AltGr(KEY_Q), AltGr(KEY_E), AltGr(KEY_7)}), {}, "de"},
+        TypingCase{"GermanShiftOverAGroup",
+                   "+(z7)",
+                   Keys({{Down(KEY_LEFTSHIFT)}, Tap(KEY_Y), Tap(KEY_7), {Up(KEY_LEFTSHIFT)}}),
+                   {},
+                   "de"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,94 +1,102 @@
-// The choice of port, and the uinput port's key table (the device itself is
-// tested on request where /dev/uinput can be opened).
+// The keyboard port chosen at start over real places: a display that is not
+// there, a uinput device that cannot be opened, a compositor without the
+// virtual-keyboard protocol, a real X server. The uinput device itself runs in
+// the kernel rig (tests/kernel).
 
-#include "keys/key_names.h"
 #include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
-#include "keys/uinput_keyboard.h"
-#include "keys/us_layout.h"
+#include "support/bare_compositor.h"
+#include "support/x_key_recorder.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
-#include <libevdev/libevdev.h>
-#include <linux/input-event-codes.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tonvarra::keys {
 namespace {
 
-TEST(SystemKeyboard, WithoutDisplayOrUinputSaysOnceWhyAndSendsNothing) {
-    std::vector<std::string> messages;
-    auto port = MakeKeyboardPort([&](std::string m) { messages.push_back(std::move(m)); }, ":9999",
-                                 "/nonexistent/uinput");
-    ASSERT_NE(port, nullptr);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("Keystrokes cannot be sent"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find(":9999"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("/nonexistent/uinput"), std::string::npos) << messages[0];
+KeyboardPlaces Nowhere(bool waylandSession) {
+    KeyboardPlaces places;
+    places.waylandSession = waylandSession;
+    places.waylandDisplay = "/nonexistent/wayland-9";
+    places.xDisplay = ":9999";
+    places.uinputPath = "/nonexistent/uinput";
+    places.names = {"", "", "us", "", ""};
+    return places;
+}
 
-    EXPECT_TRUE(SendKeys(*port, "+(ab){TAB 3}{NUMLOCK}", true).finished);
+TEST(SystemKeyboard, WithoutAnyOutputSaysOnceWhyAndSendsNothing) {
+    std::vector<std::string> notices;
+    SystemKeyboard keyboard = MakeSystemKeyboard(Nowhere(true), std::nullopt,
+                                                 [&](std::string m) { notices.push_back(std::move(m)); });
+    ASSERT_NE(keyboard.port, nullptr);
+    EXPECT_EQ(keyboard.choice.used, std::nullopt);
+    EXPECT_EQ(KeyboardOutputLine(keyboard.choice), "Keyboard output: none");
+    ASSERT_EQ(notices.size(), 1u);
+    for (const char* part :
+         {"Keystrokes cannot be sent", "/nonexistent/uinput", "/nonexistent/wayland-9", ":9999"}) {
+        EXPECT_NE(notices[0].find(part), std::string::npos) << part << " in " << notices[0];
+    }
+
+    EXPECT_TRUE(SendKeys(*keyboard.port, "+(ab){TAB 3}{NUMLOCK}", true).finished);
     // Sequences are still read and checked; the reason is not repeated.
-    EXPECT_EQ(SendKeys(*port, "{NOSUCHKEY}", true).messages, std::vector<std::string>{"Invalid Key Name"});
-    port->ReleaseAll();
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(SendKeys(*keyboard.port, "{NOSUCHKEY}", true).messages,
+              std::vector<std::string>{"Invalid Key Name"});
+    keyboard.port->ReleaseAll();
+    EXPECT_EQ(notices.size(), 1u);
 }
 
-TEST(UinputKeyboard, EveryKeyASequenceCanNameTypeOrHoldHasACode) {
-    for (const auto& row : KeyNames) {
-        EXPECT_NE(EvdevKeyCode(row.key), 0u) << row.name;
+TEST(SystemKeyboard, UnderWaylandWithoutUinputOrTheProtocolXTestReachesX11WindowsAndSaysSo) {
+    const test::XvfbServer xvfb;
+    test::XKeyRecorder window(xvfb.DisplayName());
+    const test::BareCompositor compositor;
+    KeyboardPlaces places = Nowhere(true);
+    places.waylandDisplay = compositor.Socket().c_str();
+    places.xDisplay = xvfb.DisplayName().c_str();
+
+    std::vector<std::string> notices;
+    SystemKeyboard keyboard =
+        MakeSystemKeyboard(places, std::nullopt, [&](std::string m) { notices.push_back(std::move(m)); });
+    EXPECT_EQ(keyboard.choice.used, KeyboardOutput::XTest);
+    EXPECT_EQ(KeyboardOutputLine(keyboard.choice), "Keyboard output: XTest (X11 windows only)");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("only X11 windows"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("does not offer the virtual-keyboard protocol"), std::string::npos)
+        << notices[0];
+    EXPECT_NE(notices[0].find("sudo udevadm trigger --sysname-match=uinput"), std::string::npos)
+        << notices[0];
+
+    (void)SendKeys(*keyboard.port, "ab", true);
+    window.WaitFor(4);
+    std::string typed;
+    for (const auto& event : window.Events()) {
+        typed += event.press ? event.text : "";
     }
-    for (int c = 0x20; c < 0x7F; ++c) {
-        const auto stroke = UsLayoutKeyFor(static_cast<char>(c));
-        ASSERT_TRUE(stroke.has_value()) << static_cast<char>(c);
-        EXPECT_NE(EvdevKeyCode(stroke->key), 0u) << static_cast<char>(c);
-    }
-    for (const Key modifier : {Key::Shift, Key::Control, Key::Alt, Key::AltGr}) {
-        EXPECT_NE(EvdevKeyCode(modifier), 0u);
-    }
-    // The navigation names are the main-block keys, not their keypad twins.
-    EXPECT_EQ(EvdevKeyCode(Key::Home), static_cast<unsigned>(KEY_HOME));
-    EXPECT_EQ(EvdevKeyCode(Key::Delete), static_cast<unsigned>(KEY_DELETE));
+    EXPECT_EQ(typed, "ab");
 }
 
-// Opt-in: a virtual keyboard's keys reach the session of whoever runs the tests.
-TEST(UinputKeyboard, TheVirtualKeyboardSendsTheSequence) {
-    if (std::getenv("TONVARRA_TEST_UINPUT") == nullptr) {
-        GTEST_SKIP() << "set TONVARRA_TEST_UINPUT=1 to type into this machine's session through uinput";
-    }
-    std::string whyNot;
-    auto port = UinputKeyboard::Open(whyNot);
-    if (port == nullptr) {
-        GTEST_SKIP() << whyNot;
-    }
-    const int fd = open(port->DeviceNode().c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << port->DeviceNode();
-    libevdev* reader = nullptr;
-    ASSERT_EQ(libevdev_new_from_fd(fd, &reader), 0);
+TEST(SystemKeyboard, KeysOnTheCommandLineComesFirstAndFallsBackWithTheReason) {
+    const test::XvfbServer xvfb;
+    test::XKeyRecorder window(xvfb.DisplayName());
+    KeyboardPlaces places = Nowhere(false);
+    places.xDisplay = xvfb.DisplayName().c_str();
 
-    (void)SendKeys(*port, "+a{LEFT}", true);
-    std::vector<std::pair<unsigned, int>> got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (got.size() < 6 && std::chrono::steady_clock::now() < deadline) {
-        input_event ev{};
-        if (libevdev_next_event(reader, LIBEVDEV_READ_FLAG_NORMAL, &ev) == LIBEVDEV_READ_STATUS_SUCCESS) {
-            if (ev.type == EV_KEY) {
-                got.emplace_back(ev.code, ev.value);
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    const std::vector<std::pair<unsigned, int>> expected = {{KEY_LEFTSHIFT, 1}, {KEY_A, 1},    {KEY_A, 0},
-                                                            {KEY_LEFTSHIFT, 0}, {KEY_LEFT, 1}, {KEY_LEFT, 0}};
-    EXPECT_EQ(got, expected);
-    libevdev_free(reader);
-    close(fd);
+    std::vector<std::string> notices;
+    SystemKeyboard keyboard = MakeSystemKeyboard(places, KeyboardOutput::Uinput,
+                                                 [&](std::string m) { notices.push_back(std::move(m)); });
+    EXPECT_EQ(keyboard.choice.used, KeyboardOutput::XTest);
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "--keys=uinput cannot be used: /nonexistent/uinput could not be opened for "
+                           "writing (No such file or directory). Keys go out through XTest instead."});
+
+    notices.clear();
+    keyboard =
+        MakeSystemKeyboard(places, std::nullopt, [&](std::string m) { notices.push_back(std::move(m)); });
+    EXPECT_EQ(keyboard.choice.used, KeyboardOutput::XTest);
+    EXPECT_EQ(KeyboardOutputLine(keyboard.choice), "Keyboard output: XTest");
+    EXPECT_TRUE(notices.empty()) << notices.front();
 }
 
 } // namespace
