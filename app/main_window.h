@@ -19,8 +19,11 @@
 
 class QLabel;
 class QListView;
+class QModelIndex;
+class QSortFilterProxyModel;
 class QTimer;
 class QToolButton;
+class QTreeView;
 
 namespace tonvarra::dialogs {
 class AboutBox;
@@ -65,7 +68,8 @@ public:
     [[nodiscard]] store::HotkeyStore& store() { return *store_; }
     [[nodiscard]] engine::Matcher& matcher() { return *matcher_; }
     [[nodiscard]] Tray& tray() { return *tray_; }
-    // The selected row of the hotkey list, if any.
+    // The selected row of the hotkey list, if any, as a row of the hotkey table
+    // (the file's order, whatever order the list is sorted in).
     [[nodiscard]] std::optional<std::size_t> selectedHotkey() const;
 
     // Takes the message sink away and closes every device, so that no delivery
@@ -87,6 +91,8 @@ public:
     void minimizeToTray();
     // The tray's "Show window" and double click.
     void restoreFromTray();
+    // The tray icon's single click: the hidden window comes back, a shown one goes to the tray.
+    void toggleFromTray();
     void closeWindow() { close(); }
     void showAbout();
 
@@ -116,6 +122,12 @@ private:
     void tearDown();
     void buildLayout();
     void buildMenus();
+    // Shortcuts, mnemonics and the keys of the lists and toolbar (main_window_keys.cpp).
+    void buildKeyboardUse();
+    // A table row and the hotkey list's index of it (column 0), through the sorting.
+    [[nodiscard]] std::optional<std::size_t> hotkeyRow(const QModelIndex& viewIndex) const;
+    [[nodiscard]] QModelIndex hotkeyViewIndex(std::size_t row) const;
+    void reportSendKeys(const std::string& message, const std::string& keys);
     void report(const engine::CommandResult& result);
     void reportMidiError(const std::string& text);
     void showIncoming();
@@ -137,11 +149,13 @@ private:
     HotkeyListModel* hotkeyModel_ = nullptr;
     FileListModel* fileModel_ = nullptr;
     QListView* fileList_ = nullptr;
-    QListView* hotkeyList_ = nullptr;
+    QTreeView* hotkeyList_ = nullptr;
+    QSortFilterProxyModel* hotkeySorter_ = nullptr;
     QLabel* nameLabel_ = nullptr;
     QLabel* eventLabel_ = nullptr;
     QLabel* actionLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
+    QLabel* incomingWordsPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
     QToolButton* disableButton_ = nullptr;
     QToolButton* enableButton_ = nullptr;

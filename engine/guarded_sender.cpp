@@ -96,7 +96,7 @@ void GuardedSender::ReportOnce(std::string_view sequence, const std::vector<std:
             }
         }
         try {
-            report_(message);
+            report_(sequence, message);
         } catch (...) {
             // The reporter belongs to the window; its failure must not end this thread.
         }

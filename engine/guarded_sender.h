@@ -19,7 +19,9 @@ namespace tonvarra::engine {
 
 class GuardedSender {
 public:
-    using Reporter = std::function<void(std::string message)>;
+    // Gets the sequence that failed (Windows-1252, as given to ReportOnce) with
+    // each message, so the user can be told which hotkey it was.
+    using Reporter = std::function<void(std::string_view sequence, std::string message)>;
 
     GuardedSender(keys::KeyboardPort& port, Reporter report);
 

@@ -28,7 +28,14 @@ struct Event {
 
 struct Matcher::Impl {
     Impl(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming, Options options)
-        : sender(port, report)
+        : sender(port,
+                 [report](std::string_view sequence, std::string message) {
+                     // The untypable report is keyed by its row: it has no sequence to show.
+                     std::string keys = message == kUntypable ? std::string() : Cp1252ToUtf8(sequence);
+                     if (report) {
+                         report(std::move(message), std::move(keys));
+                     }
+                 })
         , repeat(sender, options.keyRepeatPeriod)
         , report(std::move(report))
         , incoming(std::move(incoming)) {}
@@ -212,7 +219,7 @@ void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std:
 void Matcher::Impl::ReportNow(const std::string& message) noexcept {
     try {
         if (report) {
-            report(message);
+            report(message, {});
         }
     } catch (...) {
         // The reporter belongs to the window; its failure must not end this thread.

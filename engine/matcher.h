@@ -22,9 +22,10 @@ namespace tonvarra::engine {
 class Matcher {
 public:
     // Called on a delivery or key-repeat thread with a message for the user
-    // (a SendKeys message, a failed key sequence). It must not block: the
-    // program posts it to the GUI thread.
-    using Reporter = std::function<void(std::string message)>;
+    // (a SendKeys message, a failed key sequence) and the key sequence it came
+    // from (UTF-8, as the hotkey stores it; empty where there is none to send).
+    // It must not block: the program posts it to the GUI thread.
+    using Reporter = std::function<void(std::string message, std::string keys)>;
     // Called, on a delivery thread, when a new "Incoming:" text is waiting and
     // no earlier notification is still pending; the GUI then calls TakeIncomingText.
     using IncomingNotifier = std::function<void()>;

@@ -48,7 +48,7 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     std::atomic<int> reports{0};
     std::atomic<int> notifications{0};
     Matcher matcher(
-        port, [&](std::string) { ++reports; }, [&] { ++notifications; }, {1ms});
+        port, [&](std::string, std::string) { ++reports; }, [&] { ++notifications; }, {1ms});
     matcher.Publish(Table(0));
 
     constexpr int kMessages = 1500;

@@ -93,10 +93,11 @@ TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
     const QList<QAction*> menus = window().menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t m = 0; m < expected.size(); ++m) {
-        EXPECT_EQ(menus[static_cast<qsizetype>(m)]->text(), expected[m].first);
+        // The captions as shown, without their mnemonics' marks.
+        EXPECT_EQ(menus[static_cast<qsizetype>(m)]->text().remove(QLatin1Char('&')), expected[m].first);
         QStringList items;
         for (QAction* item : menus[static_cast<qsizetype>(m)]->menu()->actions()) {
-            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text().remove(QLatin1Char('&')));
         }
         EXPECT_EQ(items, expected[m].second) << expected[m].first.toStdString();
     }
@@ -190,7 +191,7 @@ TEST_F(MainWindow, RestoreFromTheTrayResetsTheInfoLabelsAndTakesTheSlotBack) {
 // The hotkey that stayed selected through a restore is shown again by a click on it.
 TEST_F(MainWindow, AClickOnTheSelectedHotkeyAfterARestoreFillsTheInfoPanel) {
     start(/*trayAvailable=*/true);
-    auto* hotkeyList = find<QListView>("hotkeyList");
+    auto* hotkeyList = find<QAbstractItemView>("hotkeyList");
     const QPoint hold = hotkeyList->visualRect(hotkeyList->model()->index(1, 0)).center();
     QTest::mouseClick(hotkeyList->viewport(), Qt::LeftButton, {}, hold);
     ASSERT_EQ(label("nameLabel"), "Name: Hold");

@@ -20,15 +20,17 @@ protected:
     void SetUp() override { start(); }
 
     [[nodiscard]] QString label(const char* name) const { return find<QLabel>(name)->text(); }
-    [[nodiscard]] QListView* list(const char* name) const { return find<QListView>(name); }
-    // What a list shows: each row's text, with "[x]" for a ticked row.
+    [[nodiscard]] QAbstractItemView* list(const char* name) const { return find<QAbstractItemView>(name); }
+    // What a list shows: each row's text (the hotkey list's name column), with
+    // "[x]" for a ticked row.
     [[nodiscard]] QStringList shown(const char* name) const {
         QAbstractItemModel* model = list(name)->model();
+        const int textColumn = model->columnCount() > 1 ? 1 : 0;
         QStringList rows;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex at = model->index(r, 0);
             rows << (at.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "[x] " : "[ ] ") +
-                        at.data().toString();
+                        model->index(r, textColumn).data().toString();
         }
         return rows;
     }
@@ -136,7 +138,9 @@ TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
     EXPECT_EQ(shown("fileList"), (QStringList{"[ ] Set", "[x] Other"}));
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[ ] Solo"});
     EXPECT_EQ(window().store().currentFile(), "Other");
-    EXPECT_FALSE(list("fileList")->currentIndex().isValid());
+    // Nothing stays selected, but the loaded file is where the arrow keys go on from.
+    EXPECT_FALSE(list("fileList")->selectionModel()->hasSelection());
+    EXPECT_EQ(list("fileList")->currentIndex().row(), 1);
 
     // Picking the current file again reads it from disk again.
     folder.write("Other.tvr", HotkeyLine("Solo", "B0, 10, 7F", "s", "keyn", "-1"));
@@ -150,6 +154,16 @@ TEST_F(WindowCommands, SelectingAHotkeyFillsTheInfoPanelWhichKeepsItAfterTheDele
     EXPECT_EQ(label("eventLabel"), "Midi event: 90, 3E, $d");
     EXPECT_EQ(label("actionLabel"), "Outgoing action: b");
 
+    // The deletion asks first and names the hotkey; Cancel keeps it.
+    prompts.answerQuestion(false);
+    find<QAction>("deleteHotkeyAction")->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::Question);
+    EXPECT_EQ(prompts.shown()[0].text, "Are you sure to delete Hold ?");
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
+    EXPECT_EQ(window().selectedHotkey(), 1u);
+
+    prompts.answerQuestion(true);
     find<QAction>("deleteHotkeyAction")->trigger();
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Play"});
