@@ -50,7 +50,8 @@ AboutBox::AboutBox(QWidget* parent)
     layout->addWidget(panel, 1);
     layout->addWidget(okButton, 0, Qt::AlignHCenter);
 
-    setFixedSize(240, 176);
+    // The designed size, or more where the font needs it: the product name must not be cut.
+    setFixedSize(sizeHint().expandedTo(QSize(240, 176)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -41,7 +41,8 @@ HotkeyDialog::HotkeyDialog(midi::MidiInputs& midi, store::HotkeyStore& store, ke
     setWindowTitle(QStringLiteral("Properties"));
     setModal(false);
     impl_->build();
-    setFixedSize(446, 405);
+    // The designed size, or more where the font needs it, so that no caption is cut.
+    setFixedSize(sizeHint().expandedTo(QSize(446, 405)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -77,6 +78,9 @@ void HotkeyDialog::Impl::fillDevices(bool fromMainWindow) {
 void HotkeyDialog::Impl::onShown() {
     fillDevices(true);
     installLearn();
+    // Every opening starts on the first page with the name ready for typing.
+    pages->setCurrentIndex(0);
+    nameEdit->setFocus(Qt::OtherFocusReason);
     if (dialog.mode == DialogMode::Edit) {
         const auto& table = store.table();
         if (dialog.editRow < 0 || static_cast<std::size_t>(dialog.editRow) >= table.size())

@@ -47,6 +47,8 @@ void HotkeyDialog::Impl::build() {
     auto* applyButton = Named(new QPushButton(QStringLiteral("Apply"), &dialog), "applyButton");
     for (QPushButton* b : {okButton, cancelButton, applyButton})
         b->setAutoDefault(false);
+    // Return anywhere but on a focused button presses OK; Escape cancels (QDialog).
+    okButton->setDefault(true);
     QObject::connect(okButton, &QPushButton::clicked, &dialog, [this] { ok(); });
     QObject::connect(cancelButton, &QPushButton::clicked, &dialog, [this] { cancel(); });
     QObject::connect(applyButton, &QPushButton::clicked, &dialog, [this] { (void)dialog.apply(); });
@@ -60,6 +62,27 @@ void HotkeyDialog::Impl::build() {
     layout->addLayout(pageButtons);
     layout->addWidget(pages, 1);
     layout->addLayout(bottom);
+
+    // Tab follows the layout: the page buttons, the fields of the shown page, then OK, Cancel, Apply.
+    QWidget* order[] = {dialog.findChild<QPushButton*>(QStringLiteral("pageGeneral")),
+                        dialog.findChild<QPushButton*>(QStringLiteral("pageMidiInput")),
+                        dialog.findChild<QPushButton*>(QStringLiteral("pageOutput")),
+                        nameEdit,
+                        descriptionEdit,
+                        eventEdit,
+                        velocityModeBox,
+                        deviceList,
+                        selectAllBox,
+                        learnView,
+                        actionKindBox,
+                        keysEdit,
+                        stopOnReleaseBox,
+                        dialog.findChild<QWidget*>(QStringLiteral("keyNamesButton")),
+                        okButton,
+                        cancelButton,
+                        applyButton};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 QWidget* HotkeyDialog::Impl::buildGeneral() {
@@ -67,6 +90,8 @@ QWidget* HotkeyDialog::Impl::buildGeneral() {
     auto* layout = new QVBoxLayout(page);
     nameEdit = Named(new QLineEdit(page), "nameEdit");
     descriptionEdit = Named(new QPlainTextEdit(page), "descriptionEdit");
+    // Tab leaves the field, as in a line edit; the description needs no tab characters.
+    descriptionEdit->setTabChangesFocus(true);
     layout->addWidget(new QLabel(QStringLiteral("Name:"), page));
     layout->addWidget(nameEdit);
     layout->addWidget(new QLabel(QStringLiteral("Description:"), page));

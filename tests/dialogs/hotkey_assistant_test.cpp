@@ -25,7 +25,7 @@ TEST(HotkeyAssistant, TakesTheSinkAtCreationAndLearnsWhileHoldingItHidden) {
     ASSERT_TRUE(driver.Deliver("Pads", {0x90, 0x3C, 0x64}));
     auto* learnView = assistant.findChild<QListWidget*>(QStringLiteral("learnView"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return learnView->count() == 1; }, 5000));
-    EXPECT_EQ(learnView->item(0)->text(), "Status: 90, Key: 3C, Velocity: 64");
+    EXPECT_EQ(learnView->item(0)->text(), "Note C4 on · ch 1 · vel 100");
     auto* devices = assistant.findChild<QListWidget*>(QStringLiteral("deviceList"));
     ASSERT_EQ(devices->count(), 1);
     EXPECT_EQ(devices->item(0)->checkState(), Qt::Unchecked);
