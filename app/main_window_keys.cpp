@@ -4,9 +4,11 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QTreeView>
 
 namespace tonvarra::app {
@@ -94,6 +96,7 @@ void MainWindow::buildKeyboardUse() {
     editByReturn->setShortcutContext(Qt::WidgetShortcut);
     hotkeyList_->addAction(editByReturn);
     connect(editByReturn, &QAction::triggered, this, &MainWindow::editHotkey);
+    hotkeyList_->installEventFilter(this);
     // A double click on the check box only ticks it; the view reports none then.
     connect(hotkeyList_, &QAbstractItemView::doubleClicked, this, &MainWindow::editHotkey);
 
@@ -107,6 +110,18 @@ void MainWindow::buildKeyboardUse() {
             menuBar()->setActiveAction(menuBar()->actions().first());
         }
     });
+}
+
+// A hotkey list reached from the keyboard selects its current row (the first
+// at first), so that Return, F2 and Delete have a hotkey to act on at once.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == hotkeyList_ && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+        !hotkeyList_->selectionModel()->hasSelection() && hotkeySorter_->rowCount() > 0) {
+        const QModelIndex current = hotkeyList_->currentIndex();
+        hotkeyList_->setCurrentIndex(current.isValid() ? current : hotkeySorter_->index(0, 0));
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace tonvarra::app

@@ -8,6 +8,7 @@
 #include "keys/sendkeys.h"
 #include "store/settings_format.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -309,8 +310,18 @@ void HotkeyDialog::showEvent(QShowEvent* event) {
 }
 
 bool HotkeyDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == impl_->keysEdit && event->type() == QEvent::MouseButtonPress)
-        impl_->keysClicked();
+    // Reaching the field by Tab clears the placeholder as a click does, and
+    // leaving it empty by Tab puts it back, so that a field passed over is
+    // still reported as missing.
+    if (watched == impl_->keysEdit) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
+            impl_->keysClicked();
+        if (event->type() == QEvent::FocusOut && impl_->keysEdit->text().isEmpty()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                impl_->keysEdit->setText(kPlaceholder);
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

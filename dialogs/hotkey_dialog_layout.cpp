@@ -30,14 +30,20 @@ const QStringList kSyntaxHelp = {
 void HotkeyDialog::Impl::build() {
     auto* pageButtons = new QHBoxLayout;
     pages = Named(new QStackedWidget(&dialog), "pages");
-    const char* pageNames[] = {"General", "Midi Input", "Output"};
+    // With mnemonics: Alt+G, Alt+M and Alt+O switch pages from the keyboard.
+    const char* pageNames[] = {"&General", "&Midi Input", "&Output"};
     const char* buttonNames[] = {"pageGeneral", "pageMidiInput", "pageOutput"};
     pages->addWidget(buildGeneral());
     pages->addWidget(buildMidiInput());
     pages->addWidget(buildOutput());
     for (int i = 0; i < 3; ++i) {
         auto* button = Named(new QPushButton(QString::fromLatin1(pageNames[i]), &dialog), buttonNames[i]);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [this, i] { pages->setCurrentIndex(i); });
+        QObject::connect(button, &QPushButton::clicked, &dialog, [this, i] {
+            pages->setCurrentIndex(i);
+            // The page's first field takes the focus, so typing goes on there.
+            QWidget* first[] = {nameEdit, velocityModeBox, actionKindBox};
+            first[i]->setFocus(Qt::TabFocusReason);
+        });
         pageButtons->addWidget(button);
     }
     pages->setCurrentIndex(0);
@@ -117,6 +123,11 @@ QWidget* HotkeyDialog::Impl::buildMidiInput() {
     QObject::connect(velocityModeBox, &QComboBox::currentIndexChanged, &dialog,
                      [this](int i) { velocityModeChanged(i); });
     QObject::connect(learnView, &QListWidget::itemClicked, &dialog, [this] { pickLearned(); });
+    // The arrow keys pick as a click does.
+    QObject::connect(learnView, &QListWidget::currentRowChanged, &dialog, [this] {
+        if (learnView->hasFocus())
+            pickLearned();
+    });
     // A click on the tick changes the item and then reports the click; the pair is one click.
     QObject::connect(deviceList, &QListWidget::itemChanged, &dialog, [this](QListWidgetItem* item) {
         tickedJustNow = item;
