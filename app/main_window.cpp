@@ -198,6 +198,12 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && isEnabled() && isVisible() && !isActiveWindow()) {
         activateWindow();
     }
+    // Disabling took the focus away; the keyboard goes on in the hotkey list
+    // (without picking a hotkey, so the info panel stays as it is).
+    if (event->type() == QEvent::EnabledChange && isEnabled() && hotkeyList_ != nullptr &&
+        (focusWidget() == nullptr || !focusWidget()->isEnabled())) {
+        hotkeyList_->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void MainWindow::onActivated() {

@@ -97,6 +97,8 @@ void MainWindow::buildKeyboardUse() {
     hotkeyList_->addAction(editByReturn);
     connect(editByReturn, &QAction::triggered, this, &MainWindow::editHotkey);
     hotkeyList_->installEventFilter(this);
+    // The hotkeys are what the window is about: the keyboard starts there.
+    hotkeyList_->setFocus();
     // A double click on the check box only ticks it; the view reports none then.
     connect(hotkeyList_, &QAbstractItemView::doubleClicked, this, &MainWindow::editHotkey);
 
@@ -115,8 +117,12 @@ void MainWindow::buildKeyboardUse() {
 // A hotkey list reached from the keyboard selects its current row (the first
 // at first), so that Return, F2 and Delete have a hotkey to act on at once.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == hotkeyList_ && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+    const auto reason =
+        event->type() == QEvent::FocusIn ? static_cast<QFocusEvent*>(event)->reason() : Qt::NoFocusReason;
+    // Not on a click (which picks a row itself) nor when the window comes back
+    // to the front, which must leave the info panel as it is.
+    if (watched == hotkeyList_ && event->type() == QEvent::FocusIn && reason != Qt::MouseFocusReason &&
+        reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
         !hotkeyList_->selectionModel()->hasSelection() && hotkeySorter_->rowCount() > 0) {
         const QModelIndex current = hotkeyList_->currentIndex();
         hotkeyList_->setCurrentIndex(current.isValid() ? current : hotkeySorter_->index(0, 0));

@@ -42,6 +42,19 @@ TEST_F(MainWindow, TheFirstShowGivesTheMessageSinkBackSoPlayedMessagesFire) {
     EXPECT_EQ(keyboard.Trace(), "+A -A");
     EXPECT_TRUE(WaitFor([&] { return label("incomingPanel") == "Incoming: 90, 3C, 7F"; }))
         << label("incomingPanel").toStdString();
+    EXPECT_EQ(label("incomingWordsPanel"), "Note C4 on · ch 1 · vel 127");
+}
+
+// A failed sequence says which hotkey sent it, in a second line; the notice is
+// the kind of box that does not wait for an answer.
+TEST_F(MainWindow, ASendKeysMessageNamesTheHotkeyAndItsKeys) {
+    folder.write("Set.tvr", kPlayLine + HotkeyLine("Broken", "90, 40, 7F", "x{FOO}", "keyn", "-1"));
+    start();
+    ASSERT_TRUE(play(0x90, 0x40, 0x7F));
+    ASSERT_TRUE(WaitFor([&] { return !prompts.shown().empty(); }));
+    EXPECT_EQ(prompts.shown()[0].kind, AnsweringPrompts::Kind::Notice);
+    EXPECT_EQ(prompts.shown()[0].caption, "SendKeys");
+    EXPECT_EQ(prompts.shown()[0].text, "Invalid Key Name\nHotkey \"Broken\", keys: x{FOO}");
 }
 
 TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled) {

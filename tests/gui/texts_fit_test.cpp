@@ -61,6 +61,16 @@ TEST_F(TextsFit, MainWindowAboutAndPrompts) {
     QMessageBox* notice = prompts.noticeWindow(QStringLiteral("SendKeys"));
     ASSERT_NE(notice, nullptr);
     expectWhole(*notice, QStringLiteral("sendkeys_notice"));
+    EXPECT_FALSE(notice->isModal());
+    // The next notice replaces the text of the open one instead of stacking another.
+    prompts.notice(QStringLiteral("No Close\nHotkey \"Hold\", keys: {TAB"), QStringLiteral("SendKeys"));
+    EXPECT_EQ(prompts.noticeWindow(QStringLiteral("SendKeys")), notice);
+    EXPECT_EQ(notice->text(), "No Close\nHotkey \"Hold\", keys: {TAB");
+    int shownNotices = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        shownNotices += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(shownNotices, 1);
     notice->close();
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace tonvarra::test {
 namespace {
@@ -207,6 +208,62 @@ TEST_F(WindowCommands, EditAndNewOpenTheDialogInTheirModeAndDisableTheWindow) {
     EXPECT_TRUE(program->hotkeyDialog().isVisible());
     EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Add);
     EXPECT_FALSE(window().isEnabled());
+}
+
+// The list shows each hotkey's event in words, with the bytes in its tooltip.
+TEST_F(WindowCommands, TheHotkeyListShowsWhatEachHotkeyDoes) {
+    QAbstractItemModel* model = list("hotkeyList")->model();
+    QStringList header;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        header << model->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(header, (QStringList{"On", "Name", "Midi event", "Bytes", "Keys", "Kind"}));
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 1; c < model->columnCount(); ++c) {
+            cells << model->index(r, c).data().toString();
+        }
+        return cells;
+    };
+    EXPECT_EQ(row(0), (QStringList{"Play", "Note C4 on · ch 1 · vel 127", "90, 3C, 7F", "a", "once"}));
+    EXPECT_EQ(row(1), (QStringList{"Hold", "Note D4 on · ch 1", "90, 3E, $d", "b", "hold"}));
+    EXPECT_EQ(model->index(0, 2).data(Qt::ToolTipRole).toString(), "90, 3C, 7F");
+    auto* view = find<QTreeView>("hotkeyList");
+    EXPECT_TRUE(view->isColumnHidden(3)) << "the bytes column can be shown, and starts hidden";
+    find<QAction>("showBytesAction")->trigger();
+    EXPECT_FALSE(view->isColumnHidden(3));
+}
+
+// Sorting orders the view only: the file keeps its order, and every command
+// acts on the hotkey the user picked in the sorted list.
+TEST_F(WindowCommands, SortingTheListKeepsTheFileOrderAndCommandsActOnThePickedHotkey) {
+    auto* view = find<QTreeView>("hotkeyList");
+    view->sortByColumn(1, Qt::AscendingOrder); // by name: Hold, Play
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Hold", "[x] Play"}));
+    pick("hotkeyList", 0);
+    EXPECT_EQ(window().selectedHotkey(), 1u);
+    EXPECT_EQ(label("nameLabel"), "Name: Hold");
+
+    QAbstractItemModel* model = view->model();
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole)); // Play
+    EXPECT_EQ(folder.read("Set.tvr"), HotkeyLine("Play", "90, 3C, 7F", "a", "keyn", "0") + kHoldLine);
+
+    pick("hotkeyList", 0);
+    window().editHotkey();
+    EXPECT_EQ(program->hotkeyDialog().editRow, 1);
+    program->hotkeyDialog().close();
+    ASSERT_TRUE(WaitFor([&] { return window().isEnabled(); }));
+
+    pick("hotkeyList", 0);
+    prompts.answerQuestion(true);
+    window().deleteHotkey();
+    EXPECT_EQ(prompts.texts().back(), "Are you sure to delete Hold ?");
+    EXPECT_EQ(folder.read("Set.tvr"), HotkeyLine("Play", "90, 3C, 7F", "a", "keyn", "0"));
+
+    // A third click on the header goes back to the file's order.
+    view->sortByColumn(-1, Qt::AscendingOrder);
+    window().store().table().append({"Alpha", "90, 41, 7F", "c", "keyn", "-1", true});
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[ ] Play", "[x] Alpha"}));
 }
 
 TEST_F(WindowCommands, OpeningTheDialogEndsARunningHoldWhoseReleaseItWouldTake) {
