@@ -81,7 +81,10 @@ void MainWindow::setUp() {
             [this](int row, bool checked) { setHotkeyEnabled(static_cast<std::size_t>(row), checked); });
     connect(hotkeyList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (const auto row = hotkeyRow(current); row && !syncingSelection_) {
+                // A current row that is not selected (the focus entering the
+                // list marks the first one so) is no pick.
+                if (const auto row = hotkeyRow(current);
+                    row && !syncingSelection_ && hotkeyList_->selectionModel()->isSelected(current)) {
                     showHotkey(*row);
                 }
             });

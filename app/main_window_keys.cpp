@@ -114,15 +114,14 @@ void MainWindow::buildKeyboardUse() {
     });
 }
 
-// A hotkey list reached from the keyboard selects its current row (the first
-// at first), so that Return, F2 and Delete have a hotkey to act on at once.
+// A hotkey list reached by Tab selects its current row (the first at first),
+// so that Return, F2 and Delete have a hotkey to act on at once.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto reason =
         event->type() == QEvent::FocusIn ? static_cast<QFocusEvent*>(event)->reason() : Qt::NoFocusReason;
-    // Not on a click (which picks a row itself) nor when the window comes back
-    // to the front, which must leave the info panel as it is.
-    if (watched == hotkeyList_ && event->type() == QEvent::FocusIn && reason != Qt::MouseFocusReason &&
-        reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+    // Only for Tab: a click picks a row itself, and the window's start and
+    // its return to the front must leave the info panel as it is.
+    if (watched == hotkeyList_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
         !hotkeyList_->selectionModel()->hasSelection() && hotkeySorter_->rowCount() > 0) {
         const QModelIndex current = hotkeyList_->currentIndex();
         hotkeyList_->setCurrentIndex(current.isValid() ? current : hotkeySorter_->index(0, 0));
