@@ -14,6 +14,7 @@
 #include "keys/sendkeys.h"
 #include "midi/midi_inputs.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListView>
@@ -181,11 +182,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::onShown() {
     resetInfoLabels();
-    setEnabled(false);
-    lower();
-    if (splash_) {
-        splash_->show();
-        splash_->raise();
+    // The splash window enables this one again as it goes; a minimized start
+    // shows none.
+    if (!startingMinimized_) {
+        setEnabled(false);
+        lower();
+        if (splash_) {
+            splash_->show();
+            splash_->raise();
+        }
     }
     connectEnabledDevices();
 }
@@ -355,6 +360,19 @@ void MainWindow::toggleFromTray() {
     }
 }
 
+void MainWindow::startMinimized() {
+    startingMinimized_ = true;
+    if (tray_->available()) {
+        // The window stays hidden, so what its first show does is done here.
+        resetInfoLabels();
+        connectEnabledDevices();
+        tray_->show();
+    } else {
+        showMinimized();
+    }
+    startingMinimized_ = false;
+}
+
 void MainWindow::bringToFront() {
     if (isHidden()) {
         restoreFromTray();
@@ -371,6 +389,18 @@ void MainWindow::showAbout() {
         about_->raise();
         about_->activateWindow();
     }
+}
+
+void MainWindow::setStartWithSession(bool start) {
+    if (!services_.autostart) {
+        return;
+    }
+    try {
+        services_.autostart->setEnabled(start);
+    } catch (const Error& e) {
+        services_.prompts.error(QString::fromStdString(e.what()));
+    }
+    startWithSessionAction_->setChecked(services_.autostart->enabled());
 }
 
 void MainWindow::resetInfoLabels() {

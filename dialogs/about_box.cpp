@@ -10,7 +10,22 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tonvarra::dialogs {
+namespace {
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 176;
+// A long folder is shortened in its middle beyond this width; its tooltip shows it whole.
+constexpr int kWidestBox = 520;
+
+void CentreOnScreen(QWidget& box) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+}
+
+} // namespace
 
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent) {
@@ -46,14 +61,40 @@ AboutBox::AboutBox(QWidget* parent)
     // Closing only hides the box, so it keeps its place for the next "About".
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    settingsFolder_ = new QLabel(this);
+    settingsFolder_->setObjectName(QStringLiteral("settingsFolder"));
+    settingsFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    settingsFolder_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
+    layout->addWidget(settingsFolder_);
     layout->addWidget(okButton, 0, Qt::AlignHCenter);
 
     // The designed size, or more where the font needs it: the product name must not be cut.
-    setFixedSize(sizeHint().expandedTo(QSize(240, 176)));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    setFixedSize(sizeHint().expandedTo(QSize(kWidth, kHeight)));
+    CentreOnScreen(*this);
+}
+
+void AboutBox::showSettingsFolder(const QString& folder) {
+    const QString text = QStringLiteral("Settings: ") + folder;
+    const QMargins margins = layout()->contentsMargins();
+    const int sides = margins.left() + margins.right();
+    // The label's own size hint measures a little wider than the text's
+    // advance; the room left for it is what the text may take.
+    const QFontMetrics metrics = settingsFolder_->fontMetrics();
+    const int slack =
+        settingsFolder_->sizeHint().width() - metrics.horizontalAdvance(settingsFolder_->text());
+    settingsFolder_->setText(
+        metrics.elidedText(text, Qt::ElideMiddle, kWidestBox - sides - std::max(slack, 4)));
+    settingsFolder_->setToolTip(folder);
+    settingsFolder_->show();
+    // Never narrower than the product name needs.
+    const int narrowest =
+        std::min(kWidestBox, std::max(kWidth, findChild<QFrame*>()->sizeHint().width() + sides));
+    const int width = std::clamp(settingsFolder_->sizeHint().width() + sides, narrowest, kWidestBox);
+    setFixedSize(width, kHeight + settingsFolder_->sizeHint().height() + layout()->spacing());
+    CentreOnScreen(*this);
 }
 
 } // namespace tonvarra::dialogs
