@@ -3,6 +3,8 @@
 
 #include "app/main_window.h"
 
+#include "app/hotkey_list_model.h"
+
 #include <QAction>
 #include <QFocusEvent>
 #include <QMenu>
@@ -99,8 +101,12 @@ void MainWindow::buildKeyboardUse() {
     hotkeyList_->installEventFilter(this);
     // The hotkeys are what the window is about: the keyboard starts there.
     hotkeyList_->setFocus();
-    // A double click on the check box only ticks it; the view reports none then.
-    connect(hotkeyList_, &QAbstractItemView::doubleClicked, this, &MainWindow::editHotkey);
+    // A double click in the on/off column only ticks and unticks the hotkey.
+    connect(hotkeyList_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() != HotkeyListModel::EnabledColumn) {
+            editHotkey();
+        }
+    });
 
     // F10 opens the menu bar, as in GNOME and KDE programs.
     auto* openMenus = new QAction(this);

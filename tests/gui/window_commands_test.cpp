@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -264,6 +267,26 @@ TEST_F(WindowCommands, SortingTheListKeepsTheFileOrderAndCommandsActOnThePickedH
     view->sortByColumn(-1, Qt::AscendingOrder);
     window().store().table().append({"Alpha", "90, 41, 7F", "c", "keyn", "-1", true});
     EXPECT_EQ(shown("hotkeyList"), (QStringList{"[ ] Play", "[x] Alpha"}));
+}
+
+// A double click on a hotkey edits it; one on its check box only ticks it.
+TEST_F(WindowCommands, ADoubleClickEditsTheHotkeyButNotOnItsCheckBox) {
+    auto* view = find<QTreeView>("hotkeyList");
+    // A double click as the window system delivers it: a click, then the double click.
+    const auto doubleClick = [view](const QPoint& at) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    const QStyleOptionButton option;
+    const QRect row0 = view->visualRect(view->model()->index(0, 0));
+    const int checkSize = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
+    doubleClick(QPoint(row0.left() + 3 + checkSize / 2, row0.center().y()));
+    EXPECT_FALSE(program->hotkeyDialog().isVisible());
+
+    doubleClick(view->visualRect(view->model()->index(1, 1)).center());
+    EXPECT_TRUE(program->hotkeyDialog().isVisible());
+    EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Edit);
+    EXPECT_EQ(program->hotkeyDialog().editRow, 1);
 }
 
 TEST_F(WindowCommands, OpeningTheDialogEndsARunningHoldWhoseReleaseItWouldTake) {
