@@ -79,10 +79,10 @@ void MainWindow::buildKeyboardUse() {
         {"newFileAction", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
         {"deleteHotkeyAction", {QKeySequence(Qt::Key_Delete)}},
         {"editHotkeyAction", {QKeySequence(Qt::Key_F2)}},
-        {"helpAction", {QKeySequence(Qt::Key_F1)}},
         {"closeAction", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
         {"stopAllAction", {QKeySequence(Qt::Key_Pause)}},
     };
+    // F1 is the Help action's own, for every window of the program.
     for (const auto& [name, keys] : shortcuts) {
         if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) {
             action->setShortcuts(keys);

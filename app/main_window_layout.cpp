@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
@@ -109,7 +110,7 @@ void MainWindow::buildLayout() {
     const Button left[] = {
         {"newFileButton", "New file", &MainWindow::newFile},
         {"deleteFileButton", "Delete file", &MainWindow::deleteFile},
-        {"spareButton", "", nullptr},
+        {"wizardButton", "New hotkey (wizard)", &MainWindow::newHotkeyWithWizard},
         {"newHotkeyButton", "New hotkey", &MainWindow::newHotkey},
         {"deleteHotkeyButton", "Delete hotkey", &MainWindow::deleteHotkey},
         {"editHotkeyButton", "Edit hotkey", &MainWindow::editHotkey},
@@ -182,8 +183,9 @@ void MainWindow::buildLayout() {
     auto* infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(6, 2, 6, 2);
     infoColumn->addWidget(new QLabel(QStringLiteral("Info:"), info));
-    for (auto [label, name] : {std::pair{&nameLabel_, "nameLabel"}, std::pair{&eventLabel_, "eventLabel"},
-                               std::pair{&actionLabel_, "actionLabel"}}) {
+    for (auto [label, name] :
+         {std::pair{&nameLabel_, "nameLabel"}, std::pair{&eventLabel_, "eventLabel"},
+          std::pair{&actionLabel_, "actionLabel"}, std::pair{&noteLabel_, "noteLabel"}}) {
         *label = new QLabel(info);
         (*label)->setObjectName(QString::fromLatin1(name));
         (*label)->setWordWrap(true);
@@ -255,7 +257,7 @@ void MainWindow::buildMenus() {
              {"deleteHotkeyAction", "Delete hotkey", &MainWindow::deleteHotkey},
              {"editHotkeyAction", "Edit hotkey", &MainWindow::editHotkey},
              {nullptr, nullptr, nullptr},
-             {"newHotkeyWizardAction", "New hotkey (wizard)", nullptr}});
+             {"newHotkeyWizardAction", "New hotkey (wizard)", &MainWindow::newHotkeyWithWizard}});
     QMenu* tools = addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
     tools->addSeparator();
     startWithSessionAction_ = tools->addAction(QStringLiteral("Start with the desktop session"));
@@ -269,8 +271,13 @@ void MainWindow::buildMenus() {
     };
     connect(tools, &QMenu::aboutToShow, this, showAutostart);
     showAutostart();
-    addMenu("helpMenu", "Help",
-            {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", nullptr}});
+    addMenu(
+        "helpMenu", "Help",
+        {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", &MainWindow::showHelp}});
+    if (auto* help = findChild<QAction*>(QStringLiteral("helpAction"))) {
+        help->setShortcut(QKeySequence::HelpContents); // F1
+        help->setShortcutContext(Qt::ApplicationShortcut);
+    }
 }
 
 } // namespace tonvarra::app

@@ -45,19 +45,19 @@ void FitTitle(QDialog* dialog) {
 }
 
 void QtPrompts::message(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, CaptionOr(caption), text, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, CaptionOr(caption), text, QMessageBox::Ok, parentWindow());
     FitTitle(&box);
     box.exec();
 }
 
 void QtPrompts::information(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Information, CaptionOr(caption), text, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::Information, CaptionOr(caption), text, QMessageBox::Ok, parentWindow());
     FitTitle(&box);
     box.exec();
 }
 
 void QtPrompts::error(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, CaptionOr({}), text, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::Critical, CaptionOr({}), text, QMessageBox::Ok, parentWindow());
     FitTitle(&box);
     box.exec();
 }
@@ -66,7 +66,7 @@ void QtPrompts::notice(const QString& text, const QString& caption) {
     const QString title = CaptionOr(caption);
     QPointer<QMessageBox>& box = notices_[title];
     if (!box) {
-        box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent_);
+        box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parentWindow());
         box->setObjectName(QStringLiteral("noticeWindow"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
@@ -94,7 +94,7 @@ QInputDialog* QtPrompts::makeInputDialog(QWidget* parent, const QString& caption
 
 std::optional<QString> QtPrompts::input(const QString& caption, const QString& prompt,
                                         const QString& initial) {
-    const std::unique_ptr<QInputDialog> dialog(makeInputDialog(parent_, caption, prompt, initial));
+    const std::unique_ptr<QInputDialog> dialog(makeInputDialog(parentWindow(), caption, prompt, initial));
     if (dialog->exec() != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -102,7 +102,8 @@ std::optional<QString> QtPrompts::input(const QString& caption, const QString& p
 }
 
 bool QtPrompts::question(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    parentWindow());
     box.setDefaultButton(QMessageBox::Ok);
     FitTitle(&box);
     return box.exec() == QMessageBox::Ok;

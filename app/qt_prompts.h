@@ -1,13 +1,12 @@
 #pragma once
 
 // QtPrompts: the program's Prompts, shown as Qt message boxes and a text prompt
-// over a parent window.
+// over the parent window.
 
 #include "dialogs/prompts.h"
 
 #include <QMap>
 #include <QPointer>
-#include <QWidget>
 
 class QDialog;
 class QInputDialog;
@@ -17,10 +16,6 @@ namespace tonvarra::app {
 
 class QtPrompts : public dialogs::Prompts {
 public:
-    explicit QtPrompts(QWidget* parent = nullptr)
-        : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
-
     void message(const QString& text, const QString& caption = {}) override;
     void information(const QString& text, const QString& caption = {}) override;
     void error(const QString& text) override;
@@ -38,7 +33,6 @@ public:
     [[nodiscard]] QMessageBox* noticeWindow(const QString& caption) const;
 
 private:
-    QPointer<QWidget> parent_;
     QMap<QString, QPointer<QMessageBox>> notices_;
 };
 

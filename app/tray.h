@@ -29,6 +29,7 @@ public:
 
 Q_SIGNALS:
     void showWindowClicked();
+    void startClicked();
     void closeClicked();
     void doubleClicked();
     // A single (left) click, which desktops expect to show or hide the window.

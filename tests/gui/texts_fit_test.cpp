@@ -55,7 +55,8 @@ TEST_F(TextsFit, MainWindowAboutAndPrompts) {
     input->show();
     expectWhole(*input, QStringLiteral("new_file_prompt"));
 
-    app::QtPrompts prompts(&window());
+    app::QtPrompts prompts;
+    prompts.setParentWindow(&window());
     prompts.notice(QStringLiteral("Invalid Key Name\nHotkey \"Play\", keys: {FOO}"),
                    QStringLiteral("SendKeys"));
     QMessageBox* notice = prompts.noticeWindow(QStringLiteral("SendKeys"));
