@@ -18,7 +18,8 @@ configure-release: deps
 run: configure-release
 	@cmake --build --preset release --target tonvarra
 	@scripts/place-settings build/release/bin
-	@build/release/bin/tonvarra
+	@# Without a display the program only prints how to start it; that answer is no failure of make.
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then build/release/bin/tonvarra || true; else build/release/bin/tonvarra; fi
 
 test: deps
 	cmake --preset debug

@@ -11,6 +11,8 @@
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
+#include "engine/event_text.h"
+#include "engine/event_words.h"
 #include "keys/sendkeys.h"
 #include "midi/midi_inputs.h"
 
@@ -20,9 +22,11 @@
 #include <QListView>
 #include <QPalette>
 #include <QShowEvent>
+#include <QSortFilterProxyModel>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace tonvarra::app {
 namespace {
@@ -60,12 +64,11 @@ void MainWindow::setUp() {
     };
     matcher_ = std::make_unique<engine::Matcher>(
         services_.keyboard,
-        [this](std::string message) {
+        [this](std::string message, std::string keys) {
             QMetaObject::invokeMethod(
                 this,
-                [this, message = std::move(message)] {
-                    services_.prompts.notice(QString::fromStdString(message),
-                                             QLatin1StringView(keys::kSendKeysCaption));
+                [this, message = std::move(message), keys = std::move(keys)] {
+                    reportSendKeys(message, keys);
                 },
                 Qt::QueuedConnection);
         },
@@ -93,21 +96,25 @@ void MainWindow::setUp() {
     connect(tray_, &Tray::showWindowClicked, this, &MainWindow::restoreFromTray);
     connect(tray_, &Tray::closeClicked, this, &MainWindow::closeWindow);
     connect(tray_, &Tray::doubleClicked, this, &MainWindow::restoreFromTray);
+    connect(tray_, &Tray::clicked, this, &MainWindow::toggleFromTray);
     connect(tray_, &Tray::startClicked, this, &MainWindow::enableFiring);
 
     connect(hotkeyModel_, &HotkeyListModel::checkClicked, this,
             [this](int row, bool checked) { setHotkeyEnabled(static_cast<std::size_t>(row), checked); });
     connect(hotkeyList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!syncingSelection_ && current.isValid()) {
-                    showHotkey(static_cast<std::size_t>(current.row()));
+                // A current row that is not selected (the focus entering the
+                // list marks the first one so) is no pick.
+                if (const auto row = hotkeyRow(current);
+                    row && !syncingSelection_ && hotkeyList_->selectionModel()->isSelected(current)) {
+                    showHotkey(*row);
                 }
             });
     // A click on the row that is already selected shows it again, as after a
     // restore from the tray has reset the info panel.
     connect(hotkeyList_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) {
-            showHotkey(static_cast<std::size_t>(index.row()));
+        if (const auto row = hotkeyRow(index)) {
+            showHotkey(*row);
         }
     });
     // The panel follows the list: an edit, a rename, a delete or another file
@@ -116,12 +123,13 @@ void MainWindow::setUp() {
     connect(hotkeyModel_, &QAbstractItemModel::dataChanged, this, &MainWindow::followInfoPanel);
     connect(hotkeyList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::followInfoPanel);
-    // Every load clears the file list's selection, so any pick of a row, the
-    // current file's included, arrives here as a change of the current row.
-    connect(fileList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!syncingSelection_ && current.isValid()) {
-                    selectFile(static_cast<std::size_t>(current.row()));
+    // Every load clears the file list's selection and leaves only its current
+    // row, so any pick of a row, the current file's included, and every arrow
+    // key arrive here as a newly selected row.
+    connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (!syncingSelection_ && !selected.indexes().isEmpty()) {
+                    selectFile(static_cast<std::size_t>(selected.indexes().first().row()));
                 }
             });
 
@@ -142,6 +150,9 @@ void MainWindow::setUp() {
 void MainWindow::tearDown() {
     stopDeliveries();
     matcher_->StopAll();
+    // The store goes before the child widgets; the list's last layout while it
+    // hides must find no rows of it.
+    hotkeySorter_->setSourceModel(nullptr);
 }
 
 void MainWindow::setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
@@ -188,7 +199,22 @@ std::optional<std::size_t> MainWindow::selectedHotkey() const {
     if (!current.isValid() || !hotkeyList_->selectionModel()->isSelected(current)) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(current.row());
+    return hotkeyRow(current);
+}
+
+std::optional<std::size_t> MainWindow::hotkeyRow(const QModelIndex& viewIndex) const {
+    if (!viewIndex.isValid()) {
+        return std::nullopt;
+    }
+    const QModelIndex source = hotkeySorter_->mapToSource(viewIndex);
+    if (!source.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(source.row());
+}
+
+QModelIndex MainWindow::hotkeyViewIndex(std::size_t row) const {
+    return hotkeySorter_->mapFromSource(hotkeyModel_->index(static_cast<int>(row), 0));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -225,6 +251,12 @@ void MainWindow::changeEvent(QEvent* event) {
     // would activate it.
     if (event->type() == QEvent::EnabledChange && isEnabled() && isVisible() && !isActiveWindow()) {
         activateWindow();
+    }
+    // Disabling took the focus away; the keyboard goes on in the hotkey list
+    // (without picking a hotkey, so the info panel stays as it is).
+    if (event->type() == QEvent::EnabledChange && isEnabled() && hotkeyList_ != nullptr &&
+        (focusWidget() == nullptr || !focusWidget()->isEnabled())) {
+        hotkeyList_->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 
@@ -291,7 +323,35 @@ void MainWindow::reportMidiError(const std::string& text) {
 }
 
 void MainWindow::showIncoming() {
-    incomingPanel_->setText(QString::fromStdString(matcher_->TakeIncomingText()));
+    const std::string text = matcher_->TakeIncomingText();
+    incomingPanel_->setText(QString::fromStdString(text));
+    // The text ends in the event's bytes, "Incoming: 90, 3C, 64".
+    const std::string_view bytes =
+        text.size() >= engine::EventText::kLength
+            ? std::string_view(text).substr(text.size() - engine::EventText::kLength)
+            : std::string_view();
+    incomingWordsPanel_->setText(QString::fromStdString(
+        bytes.empty() || text == "Incoming:" ? std::string() : engine::StoredEventWords(bytes)));
+}
+
+// The SendKeys message with a second line that says which hotkey sent the
+// sequence; the first hotkey of the file with those keys is named.
+void MainWindow::reportSendKeys(const std::string& message, const std::string& keys) {
+    QString text = QString::fromStdString(message);
+    if (!keys.empty()) {
+        QString name;
+        for (std::size_t r = 0; r < store_->table().size(); ++r) {
+            if (store_->table().row(r).keys == keys) {
+                name = QString::fromStdString(store_->table().row(r).name);
+                break;
+            }
+        }
+        const QString sequence = QString::fromStdString(keys);
+        text += QLatin1Char('\n') + (name.isEmpty()
+                                         ? QStringLiteral("Keys: %1").arg(sequence)
+                                         : QStringLiteral("Hotkey \"%1\", keys: %2").arg(name, sequence));
+    }
+    services_.prompts.notice(text, QLatin1StringView(keys::kSendKeysCaption));
 }
 
 void MainWindow::showDropped() {
@@ -344,6 +404,14 @@ void MainWindow::restoreFromTray() {
     }
     tray_->hide();
     setEnabled(true);
+}
+
+void MainWindow::toggleFromTray() {
+    if (isHidden() || isMinimized()) {
+        restoreFromTray();
+    } else {
+        minimizeToTray();
+    }
 }
 
 void MainWindow::startMinimized() {

@@ -21,8 +21,11 @@
 class QAction;
 class QLabel;
 class QListView;
+class QModelIndex;
+class QSortFilterProxyModel;
 class QTimer;
 class QToolButton;
+class QTreeView;
 
 namespace tonvarra::dialogs {
 class AboutBox;
@@ -75,7 +78,8 @@ public:
     [[nodiscard]] store::HotkeyStore& store() { return *store_; }
     [[nodiscard]] engine::Matcher& matcher() { return *matcher_; }
     [[nodiscard]] Tray& tray() { return *tray_; }
-    // The selected row of the hotkey list, if any.
+    // The selected row of the hotkey list, if any, as a row of the hotkey table
+    // (the file's order, whatever order the list is sorted in).
     [[nodiscard]] std::optional<std::size_t> selectedHotkey() const;
 
     // Takes the message sink away and closes every device, so that no delivery
@@ -100,6 +104,8 @@ public:
     void minimizeToTray();
     // The tray's "Show window" and double click.
     void restoreFromTray();
+    // The tray icon's single click: the hidden window comes back, a shown one goes to the tray.
+    void toggleFromTray();
     void closeWindow() { close(); }
     void showAbout();
     // Help > "Help" and F1: the user guide.
@@ -129,12 +135,19 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUp();
     void tearDown();
     void buildLayout();
     void buildMenus();
+    // Shortcuts, mnemonics and the keys of the lists and toolbar (main_window_keys.cpp).
+    void buildKeyboardUse();
+    // A table row and the hotkey list's index of it (column 0), through the sorting.
+    [[nodiscard]] std::optional<std::size_t> hotkeyRow(const QModelIndex& viewIndex) const;
+    [[nodiscard]] QModelIndex hotkeyViewIndex(std::size_t row) const;
+    void reportSendKeys(const std::string& message, const std::string& keys);
     void report(const engine::CommandResult& result);
     // Says what the last load of the store could not read, without waiting.
     void reportLoadProblems();
@@ -173,12 +186,14 @@ private:
     HotkeyListModel* hotkeyModel_ = nullptr;
     FileListModel* fileModel_ = nullptr;
     QListView* fileList_ = nullptr;
-    QListView* hotkeyList_ = nullptr;
+    QTreeView* hotkeyList_ = nullptr;
+    QSortFilterProxyModel* hotkeySorter_ = nullptr;
     QLabel* nameLabel_ = nullptr;
     QLabel* eventLabel_ = nullptr;
     QLabel* actionLabel_ = nullptr;
     QLabel* noteLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
+    QLabel* incomingWordsPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
     QLabel* restPanel_ = nullptr; // the key lane's words: sequences dropped, a keyboard that failed
     QToolButton* disableButton_ = nullptr;

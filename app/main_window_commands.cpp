@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QTreeView>
 
 namespace tonvarra::app {
 
@@ -37,7 +38,8 @@ void MainWindow::reportLoadProblems() {
 
 void MainWindow::clearSelections() {
     syncingSelection_ = true;
-    for (QListView* list : {fileList_, hotkeyList_}) {
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(fileList_), static_cast<QAbstractItemView*>(hotkeyList_)}) {
         list->selectionModel()->clear();
     }
     syncingSelection_ = false;
@@ -85,6 +87,14 @@ void MainWindow::selectFile(std::size_t row) {
     engine::SelectHotkeyFile(*store_, row);
     clearSelections();
     reportLoadProblems();
+    // The loaded file stays the list's current row, unselected, so that the
+    // arrow keys go on from it to the next file.
+    if (row < store_->hotkeyFiles().size()) {
+        syncingSelection_ = true;
+        fileList_->selectionModel()->setCurrentIndex(fileList_->model()->index(static_cast<int>(row), 0),
+                                                     QItemSelectionModel::NoUpdate);
+        syncingSelection_ = false;
+    }
 }
 
 void MainWindow::showHotkey(std::size_t row) {
@@ -106,7 +116,7 @@ void MainWindow::setHotkeyEnabled(std::size_t row, bool checked) {
         return;
     }
     // The clicked row becomes the selected one, as a click on its name would.
-    hotkeyList_->setCurrentIndex(hotkeyList_->model()->index(static_cast<int>(row), 0));
+    hotkeyList_->setCurrentIndex(hotkeyViewIndex(row));
     report(engine::SetHotkeyEnabled(*store_, row, checked));
 }
 
@@ -165,6 +175,12 @@ void MainWindow::editHotkey() {
 void MainWindow::deleteHotkey() {
     const std::optional<std::size_t> row = selectedHotkey();
     if (!row) {
+        return;
+    }
+    // Asked like the deletion of a file, since a key press can reach it now.
+    const QString name = QString::fromStdString(store_->table().row(*row).name);
+    if (!services_.prompts.question(QStringLiteral("Question"), QStringLiteral("Are you sure to delete ") +
+                                                                    name + QStringLiteral(" ?"))) {
         return;
     }
     const engine::CommandResult result = engine::DeleteHotkey(*store_, *row);

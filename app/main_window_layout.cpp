@@ -9,15 +9,21 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tonvarra::app {
 namespace {
@@ -27,8 +33,24 @@ constexpr int kFilePanelWidth = 145;
 constexpr int kInfoPanelWidth = 184;
 constexpr int kStatusBarHeight = 27;
 
+// A toolbar button that Return and Enter press as Space does, as a desktop's
+// buttons do.
+class ToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == 0) {
+            animateClick();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
+
 QToolButton* AddToolButton(QWidget* bar, QHBoxLayout* layout, const char* name, const QString& tip) {
-    auto* button = new QToolButton(bar);
+    auto* button = new ToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(dialogs::ToolbarIcon(button->objectName()));
     button->setIconSize(QSize(32, 32));
@@ -39,7 +61,7 @@ QToolButton* AddToolButton(QWidget* bar, QHBoxLayout* layout, const char* name, 
     return button;
 }
 
-QWidget* HeadedList(const QString& heading, QListView* list) {
+QWidget* HeadedList(const QString& heading, QAbstractItemView* list) {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -116,11 +138,45 @@ void MainWindow::buildLayout() {
     fileList_->setModel(fileModel_);
     fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
     fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    hotkeyList_ = new QListView;
+    // The sorting happens in the proxy only: the table, and so the file, keep their order.
+    hotkeySorter_ = new QSortFilterProxyModel(this);
+    hotkeySorter_->setObjectName(QStringLiteral("hotkeySorter"));
+    hotkeySorter_->setSourceModel(hotkeyModel_);
+    hotkeySorter_->setSortRole(HotkeyListModel::SortRole);
+    hotkeySorter_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    hotkeySorter_->setSortLocaleAware(true);
+    hotkeyList_ = new QTreeView;
     hotkeyList_->setObjectName(QStringLiteral("hotkeyList"));
-    hotkeyList_->setModel(hotkeyModel_);
+    hotkeyList_->setModel(hotkeySorter_);
+    hotkeyList_->setRootIsDecorated(false);
+    hotkeyList_->setUniformRowHeights(true);
+    hotkeyList_->setAllColumnsShowFocus(true);
     hotkeyList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    hotkeyList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     hotkeyList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* header = hotkeyList_->header();
+    header->setObjectName(QStringLiteral("hotkeyListHeader"));
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // A third click on a column's header goes back to the file's order.
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    hotkeyList_->setSortingEnabled(true);
+    for (auto [column, width] :
+         {std::pair{HotkeyListModel::EnabledColumn, 40}, std::pair{HotkeyListModel::NameColumn, 180},
+          std::pair{HotkeyListModel::EventColumn, 220}, std::pair{HotkeyListModel::BytesColumn, 90},
+          std::pair{HotkeyListModel::KeysColumn, 130}}) {
+        hotkeyList_->setColumnWidth(column, width);
+    }
+    // The bytes are in the event's tooltip; the header's menu shows them as a column.
+    hotkeyList_->setColumnHidden(HotkeyListModel::BytesColumn, true);
+    auto* showBytes = new QAction(QStringLiteral("Show bytes"), header);
+    showBytes->setObjectName(QStringLiteral("showBytesAction"));
+    showBytes->setCheckable(true);
+    connect(showBytes, &QAction::toggled, this,
+            [this](bool shown) { hotkeyList_->setColumnHidden(HotkeyListModel::BytesColumn, !shown); });
+    header->addAction(showBytes);
+    header->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto* info = new QWidget;
     info->setObjectName(QStringLiteral("infoPanel"));
@@ -160,11 +216,17 @@ void MainWindow::buildLayout() {
     status->setFixedHeight(kStatusBarHeight);
     status->setSizeGripEnabled(false);
     incomingPanel_ = StatusPanel(status, "incomingPanel", QStringLiteral("Incoming:"), 0);
+    // Wide enough for the bytes in any font, so the words beside them do not jump.
+    incomingPanel_->setMinimumWidth(std::max(
+        incomingPanel_->minimumWidth(),
+        incomingPanel_->fontMetrics().horizontalAdvance(QStringLiteral("Incoming: DD, DD, DD")) + 12));
+    incomingWordsPanel_ = StatusPanel(status, "incomingWordsPanel", QString(), 0);
     devicePanel_ = StatusPanel(status, "devicePanel", QStringLiteral("Midi device: enabled"), 0);
     StatusPanel(status, "keyboardOutputPanel", services_.keyboardOutput, 0);
     restPanel_ = StatusPanel(status, "restPanel", QString(), 1);
 
     buildMenus();
+    buildKeyboardUse();
 }
 
 void MainWindow::buildMenus() {

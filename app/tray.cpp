@@ -29,6 +29,8 @@ Tray::Tray(const QIcon& icon, std::function<bool()> available, QObject* parent)
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
             Q_EMIT doubleClicked();
+        } else if (reason == QSystemTrayIcon::Trigger) {
+            Q_EMIT clicked();
         }
     });
 }

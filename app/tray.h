@@ -1,7 +1,8 @@
 #pragma once
 
 // Tray: the tray icon with its pop-up menu ("Show window", "Start",
-// "Close") and the double click that restores the main window.
+// "Close") on a right click, and the single and double clicks that the main
+// window answers.
 
 #include <QObject>
 #include <functional>
@@ -31,6 +32,8 @@ Q_SIGNALS:
     void startClicked();
     void closeClicked();
     void doubleClicked();
+    // A single (left) click, which desktops expect to show or hide the window.
+    void clicked();
 
 private:
     std::function<bool()> available_;

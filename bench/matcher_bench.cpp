@@ -59,7 +59,7 @@ std::vector<Message> Messages() {
 void BM_OnMessage(benchmark::State& state) {
     test::RecordingKeyboard port;
     engine::Matcher matcher(
-        port, [](std::string) {}, [] {});
+        port, [](std::string, std::string) {}, [] {});
     matcher.Publish(Table(static_cast<int>(state.range(0))));
     const auto messages = Messages();
     std::size_t i = 0;
@@ -137,7 +137,7 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     midi::MidiInputs input(std::move(owned));
     TimingPort port;
     engine::Matcher matcher(
-        port, [](std::string) {}, [] {});
+        port, [](std::string, std::string) {}, [] {});
     store::HotkeyEntry entry;
     entry.event = std::string("90, 3C, 64");
     entry.keys = std::string("a");

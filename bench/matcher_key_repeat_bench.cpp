@@ -50,7 +50,7 @@ void BM_KeyRepeatPeriod(benchmark::State& state) {
     });
     for (auto _ : state) {
         engine::Matcher matcher(
-            port, [](std::string) {}, [] {});
+            port, [](std::string, std::string) {}, [] {});
         store::HotkeyEntry entry;
         entry.event = std::string("90, 3C, 64");
         entry.keys = std::string("a");

@@ -1,7 +1,9 @@
-# tonvarra_add_gtest(name [QT] LABELS unit [tsan] SOURCES a.cpp ... LIBS lib ... [ENVIRONMENT VAR=value ...] [TIMEOUT s])
-# One GoogleTest executable whose cases CTest lists one by one at test time.
+# tonvarra_add_gtest(name [QT] LABELS unit [tsan] SOURCES a.cpp ... LIBS lib ... [ENVIRONMENT VAR=value ...] [TIMEOUT s]
+#                   [SUFFIX text])
+# One GoogleTest executable whose cases CTest lists one by one at test time;
+# SUFFIX is added to their names, for a second run of the same cases.
 function(tonvarra_add_gtest name)
-    cmake_parse_arguments(T "QT" "TIMEOUT" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "QT" "TIMEOUT;SUFFIX" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -22,6 +24,7 @@ function(tonvarra_add_gtest name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${name}_TESTS
+        TEST_SUFFIX "${T_SUFFIX}"
         PROPERTIES TIMEOUT ${T_TIMEOUT})
     # List values (two labels, several variables) lose their separators on the way
     # through gtest_discover_tests, so a second label became a property name; they

@@ -71,21 +71,28 @@ AboutBox::AboutBox(QWidget* parent)
     layout->addWidget(settingsFolder_);
     layout->addWidget(okButton, 0, Qt::AlignHCenter);
 
-    setFixedSize(kWidth, kHeight);
+    // The designed size, or more where the font needs it: the product name must not be cut.
+    setFixedSize(sizeHint().expandedTo(QSize(kWidth, kHeight)));
     CentreOnScreen(*this);
 }
 
 void AboutBox::showSettingsFolder(const QString& folder) {
     const QString text = QStringLiteral("Settings: ") + folder;
     const QMargins margins = layout()->contentsMargins();
-    const int room = kWidestBox - margins.left() - margins.right();
+    const int sides = margins.left() + margins.right();
+    // The label's own size hint measures a little wider than the text's
+    // advance; the room left for it is what the text may take.
     const QFontMetrics metrics = settingsFolder_->fontMetrics();
-    settingsFolder_->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
+    const int slack =
+        settingsFolder_->sizeHint().width() - metrics.horizontalAdvance(settingsFolder_->text());
+    settingsFolder_->setText(
+        metrics.elidedText(text, Qt::ElideMiddle, kWidestBox - sides - std::max(slack, 4)));
     settingsFolder_->setToolTip(folder);
     settingsFolder_->show();
-    const int width = std::clamp(metrics.horizontalAdvance(settingsFolder_->text()) + margins.left() +
-                                     margins.right() + 2 * settingsFolder_->margin(),
-                                 kWidth, kWidestBox);
+    // Never narrower than the product name needs.
+    const int narrowest =
+        std::min(kWidestBox, std::max(kWidth, findChild<QFrame*>()->sizeHint().width() + sides));
+    const int width = std::clamp(settingsFolder_->sizeHint().width() + sides, narrowest, kWidestBox);
     setFixedSize(width, kHeight + settingsFolder_->sizeHint().height() + layout()->spacing());
     CentreOnScreen(*this);
 }

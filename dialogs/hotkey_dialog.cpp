@@ -9,6 +9,7 @@
 #include "keys/sendkeys.h"
 #include "store/settings_format.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -42,7 +43,8 @@ HotkeyDialog::HotkeyDialog(midi::MidiInputs& midi, store::HotkeyStore& store, ke
     setWindowTitle(QStringLiteral("Properties"));
     setModal(false);
     impl_->build();
-    setFixedSize(446, 405);
+    // The designed size, or more where the font needs it, so that no caption is cut.
+    setFixedSize(sizeHint().expandedTo(QSize(446, 405)));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -78,6 +80,9 @@ void HotkeyDialog::Impl::fillDevices(bool fromMainWindow) {
 void HotkeyDialog::Impl::onShown() {
     fillDevices(true);
     installLearn();
+    // Every opening starts on the first page with the name ready for typing.
+    pages->setCurrentIndex(0);
+    nameEdit->setFocus(Qt::OtherFocusReason);
     if (dialog.mode == DialogMode::Edit) {
         const auto& table = store.table();
         if (dialog.editRow < 0 || static_cast<std::size_t>(dialog.editRow) >= table.size())
@@ -303,8 +308,18 @@ void HotkeyDialog::showEvent(QShowEvent* event) {
 }
 
 bool HotkeyDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == impl_->keysEdit && event->type() == QEvent::MouseButtonPress)
-        impl_->keysClicked();
+    // Reaching the field by Tab clears the placeholder as a click does, and
+    // leaving it empty by Tab puts it back, so that a field passed over is
+    // still reported as missing.
+    if (watched == impl_->keysEdit) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)
+            impl_->keysClicked();
+        if (event->type() == QEvent::FocusOut && impl_->keysEdit->text().isEmpty()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                impl_->keysEdit->setText(kPlaceholder);
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

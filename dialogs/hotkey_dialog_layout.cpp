@@ -35,14 +35,20 @@ const QStringList kSyntaxHelp = {
 void HotkeyDialog::Impl::build() {
     auto* pageButtons = new QHBoxLayout;
     pages = Named(new QStackedWidget(&dialog), "pages");
-    const char* pageNames[] = {"General", "Midi Input", "Output"};
+    // With mnemonics: Alt+G, Alt+M and Alt+O switch pages from the keyboard.
+    const char* pageNames[] = {"&General", "&Midi Input", "&Output"};
     const char* buttonNames[] = {"pageGeneral", "pageMidiInput", "pageOutput"};
     pages->addWidget(buildGeneral());
     pages->addWidget(buildMidiInput());
     pages->addWidget(buildOutput());
     for (int i = 0; i < 3; ++i) {
         auto* button = Named(new QPushButton(QString::fromLatin1(pageNames[i]), &dialog), buttonNames[i]);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [this, i] { pages->setCurrentIndex(i); });
+        QObject::connect(button, &QPushButton::clicked, &dialog, [this, i] {
+            pages->setCurrentIndex(i);
+            // The page's first field takes the focus, so typing goes on there.
+            QWidget* first[] = {nameEdit, velocityModeBox, actionKindBox};
+            first[i]->setFocus(Qt::TabFocusReason);
+        });
         pageButtons->addWidget(button);
     }
     pages->setCurrentIndex(0);
@@ -52,6 +58,8 @@ void HotkeyDialog::Impl::build() {
     auto* applyButton = Named(new QPushButton(QStringLiteral("Apply"), &dialog), "applyButton");
     for (QPushButton* b : {okButton, cancelButton, applyButton})
         b->setAutoDefault(false);
+    // Return anywhere but on a focused button presses OK; Escape cancels (QDialog).
+    okButton->setDefault(true);
     QObject::connect(okButton, &QPushButton::clicked, &dialog, [this] { ok(); });
     QObject::connect(cancelButton, &QPushButton::clicked, &dialog, [this] { cancel(); });
     QObject::connect(applyButton, &QPushButton::clicked, &dialog, [this] { (void)dialog.apply(); });
@@ -65,6 +73,27 @@ void HotkeyDialog::Impl::build() {
     layout->addLayout(pageButtons);
     layout->addWidget(pages, 1);
     layout->addLayout(bottom);
+
+    // Tab follows the layout: the page buttons, the fields of the shown page, then OK, Cancel, Apply.
+    QWidget* order[] = {dialog.findChild<QPushButton*>(QStringLiteral("pageGeneral")),
+                        dialog.findChild<QPushButton*>(QStringLiteral("pageMidiInput")),
+                        dialog.findChild<QPushButton*>(QStringLiteral("pageOutput")),
+                        nameEdit,
+                        descriptionEdit,
+                        eventEdit,
+                        velocityModeBox,
+                        deviceList,
+                        selectAllBox,
+                        learnView,
+                        actionKindBox,
+                        keysEdit,
+                        stopOnReleaseBox,
+                        dialog.findChild<QWidget*>(QStringLiteral("keyNamesButton")),
+                        okButton,
+                        cancelButton,
+                        applyButton};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 QWidget* HotkeyDialog::Impl::buildGeneral() {
@@ -72,6 +101,8 @@ QWidget* HotkeyDialog::Impl::buildGeneral() {
     auto* layout = new QVBoxLayout(page);
     nameEdit = Named(new QLineEdit(page), "nameEdit");
     descriptionEdit = Named(new QPlainTextEdit(page), "descriptionEdit");
+    // Tab leaves the field, as in a line edit; the description needs no tab characters.
+    descriptionEdit->setTabChangesFocus(true);
     layout->addWidget(new QLabel(QStringLiteral("Name:"), page));
     layout->addWidget(nameEdit);
     layout->addWidget(new QLabel(QStringLiteral("Description:"), page));
@@ -103,6 +134,11 @@ QWidget* HotkeyDialog::Impl::buildMidiInput() {
     });
     QObject::connect(eventEdit, &QLineEdit::textChanged, &dialog, [this] { showVelocityNote(); });
     QObject::connect(learnView, &QListWidget::itemClicked, &dialog, [this] { pickLearned(); });
+    // The arrow keys pick as a click does.
+    QObject::connect(learnView, &QListWidget::currentRowChanged, &dialog, [this] {
+        if (learnView->hasFocus())
+            pickLearned();
+    });
     // A click on the tick changes the item and then reports the click; the pair is one click.
     QObject::connect(deviceList, &QListWidget::itemChanged, &dialog, [this](QListWidgetItem* item) {
         tickedJustNow = item;

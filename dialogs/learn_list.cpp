@@ -1,5 +1,7 @@
 #include "dialogs/learn_list.h"
 
+#include "engine/event_words.h"
+
 #include <QListWidget>
 #include <QMetaObject>
 
@@ -18,7 +20,7 @@ QString Hex2(std::uint8_t byte) {
 } // namespace
 
 QString LearnDisplayLine(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-    return QStringLiteral("Status: %1, Key: %2, Velocity: %3").arg(Hex2(status), Hex2(data1), Hex2(data2));
+    return QString::fromStdString(engine::EventWords(status, data1, data2));
 }
 
 QString LearnEventText(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -109,7 +111,12 @@ void LearnList::takeWaiting() {
         texts.append(LearnEventText(it->status, it->data1, it->data2));
     }
     view_->setUpdatesEnabled(false);
-    view_->insertItems(0, lines);
+    // The words in the list, the bytes that a pick takes in the tooltip.
+    for (qsizetype i = lines.size(); i-- > 0;) {
+        auto* item = new QListWidgetItem(lines.at(i));
+        item->setToolTip(texts.at(i));
+        view_->insertItem(0, item);
+    }
     eventTexts_ = texts + eventTexts_;
     while (view_->count() > kMaxEntries)
         delete view_->takeItem(view_->count() - 1);

@@ -12,9 +12,9 @@ class QListWidget;
 
 namespace tonvarra::dialogs {
 
-// LearnList: the played messages of a learning window, newest first, as display
-// lines in the visible list `view` and as event texts in the hidden list
-// `eventTexts`, always at the same positions.
+// LearnList: the played messages of a learning window, newest first, in words
+// in the visible list `view` (the bytes in each line's tooltip) and as event
+// texts in the hidden list `eventTexts`, always at the same positions.
 class LearnList : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +46,7 @@ private:
     bool posted_ = false;        // under lock_
 };
 
-// "Status: 90, Key: 3C, Velocity: 64" and "90, 3C, 64".
+// "Note C4 on · ch 1 · vel 100" and "90, 3C, 64".
 [[nodiscard]] QString LearnDisplayLine(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 [[nodiscard]] QString LearnEventText(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 // The message in words, for people who do not read hexadecimal: "Note C4,

@@ -34,6 +34,7 @@ KeyLane::KeyLane(LaneSender& sender, Reporter report, Options options)
     : sender_(sender)
     , report_(std::move(report))
     , failed_(options.failed ? std::move(options.failed) : report_)
+    , withKeys_(std::move(options.withKeys))
     , dropNotifier_(std::move(options.dropped))
     // A floor keeps a mistaken period from turning the raised thread into a busy loop.
     , period_(std::chrono::duration_cast<Clock::duration>(std::max(options.repeatPeriod, kMinimumPeriod)))
@@ -312,11 +313,16 @@ void KeyLane::ReportOnce(std::string_view keys, const std::string& message, bool
         std::string key(keys);
         key += '\0';
         key += message;
-        const Reporter& report = failure ? failed_ : report_;
-        if (!reported_.insert(std::move(key)).second || !report) {
+        if (!reported_.insert(std::move(key)).second) {
             return;
         }
-        report(message);
+        if (!failure && withKeys_) {
+            withKeys_(message, keys);
+            return;
+        }
+        if (const Reporter& report = failure ? failed_ : report_) {
+            report(message);
+        }
     } catch (...) {
         // The reporter belongs to the window; its failure must not end the lane.
     }

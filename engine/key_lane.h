@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace tonvarra::engine {
@@ -32,6 +33,8 @@ public:
     // Called on the lane's thread with a message for the user, once per
     // sequence and message. It must not block: the program posts it on.
     using Reporter = std::function<void(std::string message)>;
+    // The same, with the sequence (Windows-1252) that the message is about.
+    using SequenceReporter = std::function<void(std::string message, std::string_view keys)>;
     // Called on the thread that dropped a sequence when no earlier notice is
     // still pending; TakeDropped() re-arms it. It must not block.
     using DropNotifier = std::function<void()>;
@@ -46,6 +49,9 @@ public:
         // Where a sender that threw (a keyboard that failed) is reported, once
         // per message; empty: to the reporter with the sender's messages.
         Reporter failed = nullptr;
+        // Where the sender's messages go with the sequence they came from, so the
+        // window can name it; empty: to the reporter.
+        SequenceReporter withKeys = nullptr;
     };
 
     KeyLane(LaneSender& sender, Reporter report);
@@ -121,6 +127,7 @@ private:
     LaneSender& sender_;
     Reporter report_;
     Reporter failed_;
+    SequenceReporter withKeys_;
     DropNotifier dropNotifier_;
     const Clock::duration period_;
 

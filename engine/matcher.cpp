@@ -54,9 +54,14 @@ constexpr std::uint32_t kNoOrigin = 0;
 struct Matcher::Impl {
     Impl(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming, Options options)
         : sender(port)
-        , lane(sender, report,
+        , lane(sender, nullptr,
                {options.laneCapacity, options.keyRepeatPeriod, std::move(options.dropped),
-                std::move(options.laneFailed)})
+                std::move(options.laneFailed),
+                [report](std::string message, std::string_view sequence) {
+                    if (report) {
+                        report(std::move(message), Cp1252ToUtf8(sequence));
+                    }
+                }})
         , report(std::move(report))
         , incoming(std::move(incoming)) {}
 
@@ -292,7 +297,7 @@ void Matcher::Impl::ReportUntypableOnce(std::size_t row) noexcept {
 void Matcher::Impl::ReportNow(const std::string& message) noexcept {
     try {
         if (report) {
-            report(message);
+            report(message, {});
         }
     } catch (...) {
         // The reporter belongs to the window; its failure must not end this thread.

@@ -22,10 +22,13 @@ namespace tonvarra::engine {
 
 class Matcher {
 public:
-    // Called on a delivery thread or the key lane's with a message for the
-    // user (a SendKeys message, a failed key sequence). It must not block: the
-    // program posts it to the GUI thread.
-    using Reporter = std::function<void(std::string message)>;
+    // Called on a delivery thread or the key lane's with a message for the user
+    // (a SendKeys message, a failed key sequence) and the key sequence it came
+    // from (UTF-8, as the hotkey stores it; empty where there is none to send).
+    // It must not block: the program posts it to the GUI thread.
+    using Reporter = std::function<void(std::string message, std::string keys)>;
+    // A failure of the keyboard itself, which belongs to no key sequence.
+    using FailureReporter = std::function<void(std::string message)>;
     // Called, on a delivery thread, when the lane's queue was full and a key
     // sequence was dropped, unless an earlier call is still pending; the GUI
     // then calls TakeDropped.
@@ -42,7 +45,7 @@ public:
         DropNotifier dropped = nullptr;
         // A keyboard that failed while the lane sent, once per message, on the
         // lane's thread; empty: to the reporter.
-        Reporter laneFailed = nullptr;
+        FailureReporter laneFailed = nullptr;
     };
 
     Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming);

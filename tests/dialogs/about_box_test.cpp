@@ -1,5 +1,7 @@
 #include "dialogs/about_box.h"
 
+#include "support/cut_texts.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -29,7 +31,9 @@ TEST(AboutBox, ShowsNameAndVersionWithoutBlockingAndOnlyOnce) {
     EXPECT_EQ(VisibleAboutBoxes(), 1);
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("productName"))->text(), "Product Name: Tonvarra");
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("version"))->text(), "Version: 1.3");
-    EXPECT_EQ(box.size(), QSize(240, 176));
+    // The designed size, grown where the font needs more: the name is never cut.
+    EXPECT_EQ(box.size().expandedTo(QSize(240, 176)), box.size());
+    EXPECT_TRUE(test::CutTexts(box).isEmpty()) << test::CutTexts(box).join(", ").toStdString();
 }
 
 TEST(AboutBox, EnterClosesItAndTheNextAboutShowsItAgain) {
@@ -65,6 +69,7 @@ TEST(AboutBox, ShowsTheSettingsFolderWholeOrShortenedInItsMiddle) {
         EXPECT_LE(box.width(), 520);
         EXPECT_GT(box.height(), 176);
         EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("version"))->text(), "Version: 1.3");
+        EXPECT_TRUE(test::CutTexts(box).isEmpty()) << test::CutTexts(box).join(", ").toStdString();
     }
 }
 

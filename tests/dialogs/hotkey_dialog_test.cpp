@@ -26,9 +26,12 @@ TEST_F(HotkeyDialogLearning, PlayedMessagesAppearNewestFirstWithRepeatsKept) {
     Learn(0x90, 0x3C, 0x64);
     Learn(0x80, 0x0A, 0x00);
     ASSERT_EQ(learnView()->count(), 3);
-    EXPECT_EQ(learnView()->item(0)->text(), "Status: 80, Key: 0A, Velocity: 00");
-    EXPECT_EQ(learnView()->item(1)->text(), "Status: 90, Key: 3C, Velocity: 64");
-    EXPECT_EQ(learnView()->item(2)->text(), "Status: 90, Key: 3C, Velocity: 64");
+    // In words, with the bytes that a pick takes in the tooltip.
+    EXPECT_EQ(learnView()->item(0)->text(), "Note A#-1 off · ch 1");
+    EXPECT_EQ(learnView()->item(0)->toolTip(), "80, 0A, 00");
+    EXPECT_EQ(learnView()->item(1)->text(), "Note C4 on · ch 1 · vel 100");
+    EXPECT_EQ(learnView()->item(2)->text(), "Note C4 on · ch 1 · vel 100");
+    EXPECT_EQ(learnView()->item(2)->toolTip(), "90, 3C, 64");
     EXPECT_EQ(main.messages, 0) << "no hotkey fires while the dialog learns";
 }
 
@@ -37,7 +40,7 @@ TEST_F(HotkeyDialogLearning, ActiveSensingNeverAppearsButTimingClockDoes) {
     ASSERT_TRUE(driver->Deliver("Pads", {0xFE}));
     ASSERT_TRUE(driver->Deliver("Pads", {0xF8})); // the clock is one byte
     ASSERT_TRUE(QTest::qWaitFor([&] { return learnView()->count() == 1; }, 5000));
-    EXPECT_EQ(learnView()->item(0)->text(), "Status: F8, Key: 00, Velocity: 00");
+    EXPECT_EQ(learnView()->item(0)->text(), "Clock");
     Pick(0);
     EXPECT_EQ(eventEdit()->text(), "F8, 00, 00");
 }
@@ -60,7 +63,8 @@ TEST_F(HotkeyDialogLearning, KeepsTheNewest1000EntriesWithBothTextsInStep) {
     QApplication::processEvents();
     ASSERT_EQ(learnView()->count(), LearnList::kMaxEntries);
     const int last = LearnList::kMaxEntries - 1;
-    EXPECT_EQ(learnView()->item(last)->text(), "Status: 90, Key: 5D, Velocity: 04"); // message 605
+    EXPECT_EQ(learnView()->item(last)->text(), "Note A6 on · ch 1 · vel 4"); // message 605
+    EXPECT_EQ(learnView()->item(last)->toolTip(), "90, 5D, 04");
     Pick(last);
     EXPECT_EQ(eventEdit()->text(), "90, 5D, 04");
 }

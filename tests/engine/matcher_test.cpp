@@ -104,7 +104,7 @@ TEST_P(MatcherRuns, FireAndHoldAsTheHotkeysSay) {
     const Case& c = GetParam();
     RecordingKeyboard port;
     Matcher matcher(
-        port, [](std::string) {}, [] {}, NoTicks());
+        port, [](std::string, std::string) {}, [] {}, NoTicks());
     matcher.Publish(Table(c.rows));
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
@@ -219,12 +219,14 @@ store::HotkeyEntry Hotkey(const char* event, const char* action, const char* key
 struct Sink {
     std::mutex lock;
     std::vector<std::string> reports;
+    std::vector<std::string> reportedKeys; // the key sequence of each report
     int notifications = 0;
 
     Matcher::Reporter reporter() {
-        return [this](std::string message) {
+        return [this](std::string message, std::string keys) {
             std::lock_guard guard(lock);
             reports.push_back(std::move(message));
+            reportedKeys.push_back(std::move(keys));
         };
     }
     Matcher::IncomingNotifier notifier() {
@@ -236,6 +238,10 @@ struct Sink {
     std::vector<std::string> Reports() {
         std::lock_guard guard(lock);
         return reports;
+    }
+    std::vector<std::string> ReportedKeys() {
+        std::lock_guard guard(lock);
+        return reportedKeys;
     }
 };
 
@@ -297,6 +303,10 @@ TEST(Matcher, AFailingSingleKeystrokeIsReportedOncePerMessageAndDeliveryGoesOn) 
     EXPECT_EQ(reports,
               (std::vector<std::string>{"'Q' is not a valid integer value", "Invalid Key Name",
                                         "The key sequence holds a character that no key can type."}));
+    // Each report names the sequence that failed, so the window can name its hotkey.
+    auto keys = sink.ReportedKeys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "{FOO}", "{a Q}"}));
     EXPECT_EQ(TypedLetters(port), "c");
     EXPECT_TRUE(port.KeysDown().empty());
 }
@@ -312,6 +322,7 @@ TEST(Matcher, AFailingHeldSequenceStopsTheRepeatAndIsReportedOnce) {
     ASSERT_TRUE(WaitFor([&] { return !matcher.Repeating(); }));
     std::this_thread::sleep_for(20ms); // twenty periods in which a running repeat would fail again
     EXPECT_EQ(sink.Reports(), std::vector<std::string>{"Invalid Key Name"});
+    EXPECT_EQ(sink.ReportedKeys(), std::vector<std::string>{"x{FOO}"});
     EXPECT_TRUE(port.KeysDown().empty());
 }
 
@@ -370,7 +381,7 @@ TEST(Matcher, StopAllAndTheEndOfTheProgramReleaseHeldKeys) {
     RecordingKeyboard port;
     {
         Matcher matcher(
-            port, [](std::string) {}, [] {}, NoTicks());
+            port, [](std::string, std::string) {}, [] {}, NoTicks());
         port.Press(keys::Key::Shift); // a Shift that some sequence left down
         matcher.StopAll();
         EXPECT_TRUE(port.KeysDown().empty());
@@ -384,7 +395,7 @@ TEST(Matcher, ThrowingWindowCallbacksStayOnTheDeliveryThread) {
     RecordingKeyboard port;
     int notifications = 0;
     Matcher matcher(
-        port, [](std::string) { throw std::runtime_error("reporter"); },
+        port, [](std::string, std::string) { throw std::runtime_error("reporter"); },
         [&] {
             ++notifications;
             throw std::runtime_error("notifier");

@@ -49,7 +49,8 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     std::atomic<int> reports{0};
     std::atomic<int> notifications{0};
     Matcher matcher(
-        port, [&](std::string) { ++reports; }, [&] { ++notifications; }, {.keyRepeatPeriod = 1ms});
+        port, [&](std::string, std::string) { ++reports; }, [&] { ++notifications; },
+        {.keyRepeatPeriod = 1ms});
     matcher.Publish(Table(0));
 
     constexpr int kMessages = 1500;
@@ -109,7 +110,7 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
 TEST(MatcherThreads, PadSequencesNeverMeetAHeldModifier) {
     RecordingKeyboard port;
     Matcher matcher(
-        port, [](std::string) {}, [] {}, {.keyRepeatPeriod = 1ms});
+        port, [](std::string, std::string) {}, [] {}, {.keyRepeatPeriod = 1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(store::HotkeyTable::Rows{
         Hotkey("90, 3C, 64", "keystroke", "+{RIGHT}"), Hotkey("90, 3D, 64", "keyn", "x")}));
     const std::uint8_t hold[] = {0x90, 0x3C, 0x64};

@@ -43,6 +43,19 @@ TEST_F(MainWindow, TheFirstShowGivesTheMessageSinkBackSoPlayedMessagesFire) {
     EXPECT_EQ(keyboard.Trace(), "+A -A");
     EXPECT_TRUE(WaitFor([&] { return label("incomingPanel") == "Incoming: 90, 3C, 7F"; }))
         << label("incomingPanel").toStdString();
+    EXPECT_EQ(label("incomingWordsPanel"), "Note C4 on · ch 1 · vel 127");
+}
+
+// A failed sequence says which hotkey sent it, in a second line; the notice is
+// the kind of box that does not wait for an answer.
+TEST_F(MainWindow, ASendKeysMessageNamesTheHotkeyAndItsKeys) {
+    folder.write("Set.tvr", kPlayLine + HotkeyLine("Broken", "90, 40, 7F", "x{FOO}", "keyn", "-1"));
+    start();
+    ASSERT_TRUE(play(0x90, 0x40, 0x7F));
+    ASSERT_TRUE(WaitFor([&] { return !prompts.shown().empty(); }));
+    EXPECT_EQ(prompts.shown()[0].kind, AnsweringPrompts::Kind::Notice);
+    EXPECT_EQ(prompts.shown()[0].caption, "SendKeys");
+    EXPECT_EQ(prompts.shown()[0].text, "Invalid Key Name\nHotkey \"Broken\", keys: x{FOO}");
 }
 
 TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled) {
@@ -111,10 +124,11 @@ TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
     const QList<QAction*> menus = window().menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t m = 0; m < expected.size(); ++m) {
-        EXPECT_EQ(menus[static_cast<qsizetype>(m)]->text(), expected[m].first);
+        // The captions as shown, without their mnemonics' marks.
+        EXPECT_EQ(menus[static_cast<qsizetype>(m)]->text().remove(QLatin1Char('&')), expected[m].first);
         QStringList items;
         for (QAction* item : menus[static_cast<qsizetype>(m)]->menu()->actions()) {
-            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text().remove(QLatin1Char('&')));
         }
         EXPECT_EQ(items, expected[m].second) << expected[m].first.toStdString();
     }
@@ -208,7 +222,7 @@ TEST_F(MainWindow, RestoreFromTheTrayResetsTheInfoLabelsAndTakesTheSlotBack) {
 // The hotkey that stayed selected through a restore is shown again by a click on it.
 TEST_F(MainWindow, AClickOnTheSelectedHotkeyAfterARestoreFillsTheInfoPanel) {
     start(/*trayAvailable=*/true);
-    auto* hotkeyList = find<QListView>("hotkeyList");
+    auto* hotkeyList = find<QAbstractItemView>("hotkeyList");
     const QPoint hold = hotkeyList->visualRect(hotkeyList->model()->index(1, 0)).center();
     QTest::mouseClick(hotkeyList->viewport(), Qt::LeftButton, {}, hold);
     ASSERT_EQ(label("nameLabel"), "Name: Hold");

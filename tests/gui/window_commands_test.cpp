@@ -5,12 +5,16 @@
 #include "program_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace tonvarra::test {
 namespace {
@@ -22,15 +26,17 @@ protected:
     void SetUp() override { start(); }
 
     [[nodiscard]] QString label(const char* name) const { return find<QLabel>(name)->text(); }
-    [[nodiscard]] QListView* list(const char* name) const { return find<QListView>(name); }
-    // What a list shows: each row's text, with "[x]" for a ticked row.
+    [[nodiscard]] QAbstractItemView* list(const char* name) const { return find<QAbstractItemView>(name); }
+    // What a list shows: each row's text (the hotkey list's name column), with
+    // "[x]" for a ticked row.
     [[nodiscard]] QStringList shown(const char* name) const {
         QAbstractItemModel* model = list(name)->model();
+        const int textColumn = model->columnCount() > 1 ? 1 : 0;
         QStringList rows;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex at = model->index(r, 0);
             rows << (at.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "[x] " : "[ ] ") +
-                        at.data().toString();
+                        model->index(r, textColumn).data().toString();
         }
         return rows;
     }
@@ -169,7 +175,9 @@ TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
     EXPECT_EQ(shown("fileList"), (QStringList{"[ ] Set", "[x] Other"}));
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[ ] Solo"});
     EXPECT_EQ(window().store().currentFile(), "Other");
-    EXPECT_FALSE(list("fileList")->currentIndex().isValid());
+    // Nothing stays selected, but the loaded file is where the arrow keys go on from.
+    EXPECT_FALSE(list("fileList")->selectionModel()->hasSelection());
+    EXPECT_EQ(list("fileList")->currentIndex().row(), 1);
 
     // Picking the current file again reads it from disk again.
     folder.write("Other.tvr", HotkeyLine("Solo", "B0, 10, 7F", "s", "keyn", "-1"));
@@ -194,6 +202,16 @@ TEST_F(WindowCommands, TheInfoPanelFollowsTheListAtEveryChange) {
     EXPECT_FALSE(find<QLabel>("noteLabel")->isHidden()) << "a velocity-independent hotkey says its rule";
     EXPECT_TRUE(label("noteLabel").contains("Stop on midi key release"));
 
+    // The deletion asks first and names the hotkey; Cancel keeps it.
+    prompts.answerQuestion(false);
+    find<QAction>("deleteHotkeyAction")->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].kind, Kind::Question);
+    EXPECT_EQ(prompts.shown()[0].text, "Are you sure to delete Scroll ?");
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Scroll"}));
+    EXPECT_EQ(window().selectedHotkey(), 1u);
+
+    prompts.answerQuestion(true);
     find<QAction>("deleteHotkeyAction")->trigger();
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Play"});
@@ -242,6 +260,82 @@ TEST_F(WindowCommands, EditAndNewOpenTheDialogInTheirModeAndDisableTheWindow) {
     EXPECT_TRUE(program->hotkeyDialog().isVisible());
     EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Add);
     EXPECT_FALSE(window().isEnabled());
+}
+
+// The list shows each hotkey's event in words, with the bytes in its tooltip.
+TEST_F(WindowCommands, TheHotkeyListShowsWhatEachHotkeyDoes) {
+    QAbstractItemModel* model = list("hotkeyList")->model();
+    QStringList header;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        header << model->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(header, (QStringList{"On", "Name", "Midi event", "Bytes", "Keys", "Kind"}));
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 1; c < model->columnCount(); ++c) {
+            cells << model->index(r, c).data().toString();
+        }
+        return cells;
+    };
+    EXPECT_EQ(row(0), (QStringList{"Play", "Note C4 on · ch 1 · vel 127", "90, 3C, 7F", "a", "once"}));
+    EXPECT_EQ(row(1), (QStringList{"Hold", "Note D4 on · ch 1", "90, 3E, $d", "b", "hold"}));
+    EXPECT_EQ(model->index(0, 2).data(Qt::ToolTipRole).toString(), "90, 3C, 7F");
+    auto* view = find<QTreeView>("hotkeyList");
+    EXPECT_TRUE(view->isColumnHidden(3)) << "the bytes column can be shown, and starts hidden";
+    find<QAction>("showBytesAction")->trigger();
+    EXPECT_FALSE(view->isColumnHidden(3));
+}
+
+// Sorting orders the view only: the file keeps its order, and every command
+// acts on the hotkey the user picked in the sorted list.
+TEST_F(WindowCommands, SortingTheListKeepsTheFileOrderAndCommandsActOnThePickedHotkey) {
+    auto* view = find<QTreeView>("hotkeyList");
+    view->sortByColumn(1, Qt::AscendingOrder); // by name: Hold, Play
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Hold", "[x] Play"}));
+    pick("hotkeyList", 0);
+    EXPECT_EQ(window().selectedHotkey(), 1u);
+    EXPECT_EQ(label("nameLabel"), "Name: Hold");
+
+    QAbstractItemModel* model = view->model();
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole)); // Play
+    EXPECT_EQ(folder.read("Set.tvr"), HotkeyLine("Play", "90, 3C, 7F", "a", "keyn", "0") + kHoldLine);
+
+    pick("hotkeyList", 0);
+    window().editHotkey();
+    EXPECT_EQ(program->hotkeyDialog().editRow, 1);
+    program->hotkeyDialog().close();
+    ASSERT_TRUE(WaitFor([&] { return window().isEnabled(); }));
+
+    pick("hotkeyList", 0);
+    prompts.answerQuestion(true);
+    window().deleteHotkey();
+    EXPECT_EQ(prompts.texts().back(), "Are you sure to delete Hold ?");
+    EXPECT_EQ(folder.read("Set.tvr"), HotkeyLine("Play", "90, 3C, 7F", "a", "keyn", "0"));
+
+    // A third click on the header goes back to the file's order.
+    view->sortByColumn(-1, Qt::AscendingOrder);
+    window().store().table().append({"Alpha", "90, 41, 7F", "c", "keyn", "-1", true});
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[ ] Play", "[x] Alpha"}));
+}
+
+// A double click on a hotkey edits it; one on its check box only ticks it.
+TEST_F(WindowCommands, ADoubleClickEditsTheHotkeyButNotOnItsCheckBox) {
+    auto* view = find<QTreeView>("hotkeyList");
+    // A double click as the window system delivers it: a click, then the double click.
+    const auto doubleClick = [view](const QPoint& at) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    const QStyleOptionButton option;
+    const QRect row0 = view->visualRect(view->model()->index(0, 0));
+    const int checkSize = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, view);
+    doubleClick(QPoint(row0.left() + 3 + checkSize / 2, row0.center().y()));
+    EXPECT_FALSE(program->hotkeyDialog().isVisible());
+
+    doubleClick(view->visualRect(view->model()->index(1, 1)).center());
+    EXPECT_TRUE(program->hotkeyDialog().isVisible());
+    EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Edit);
+    EXPECT_EQ(program->hotkeyDialog().editRow, 1);
 }
 
 TEST_F(WindowCommands, OpeningTheDialogEndsARunningHoldWhoseReleaseItWouldTake) {
@@ -331,7 +425,7 @@ TEST_F(FileFailures, AFailedSaveIsReportedWithoutWaitingAndTheNextSaveSucceeds) 
     start();
     std::filesystem::remove(folder.path() / "Set.tvr");
     std::filesystem::create_directory(folder.path() / "Set.tvr");
-    QAbstractItemModel* model = find<QListView>("hotkeyList")->model();
+    QAbstractItemModel* model = find<QAbstractItemView>("hotkeyList")->model();
     ASSERT_TRUE(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].kind, Kind::Notice);
