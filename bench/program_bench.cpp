@@ -1,11 +1,17 @@
-// The real program's latency, loss and resource use: a note-on played by a
-// JACK MIDI source, through tonvarra, to the KeyPress that an X client reads;
-// beside it the same sender into a bare JACK MIDI input port, so that the
-// difference is tonvarra's own cost. Servers of its own: JACK with the dummy
-// back end and Xvfb. Not a pass/fail test: it prints what it measured.
+// The real program's latency, loss and resource use, side by side with the
+// floor it is measured against. A JACK MIDI source of the benchmark plays
+// note-ons; the time of each runs from the JACK cycle that took it to the
+// KeyPress that a test X client with the focus reads. One run, one JACK server
+// (dummy back end) and one Xvfb, measured in turn, idle and with two busy loops:
+// - the JACK transport alone: a bare input port that only notes the arrival;
+// - XTest alone: another X client pressing the keys straight away;
+// - the reference client: JACK MIDI in, XTest out, on one thread, nothing else;
+// - tonvarra, with 26 single-keystroke hotkeys, one letter each.
+// Not a pass/fail test: it prints what it measured, and fails only when the
+// servers or the program cannot be run or the program does not end cleanly.
 //
 // bench_program [--period FRAMES] [--sync 1|0] [--rate HZ] [--notes N] [--burst N] [--burst-rate HZ]
-//               [--idle SECONDS]
+//               [--idle SECONDS] [--busy LOOPS]
 // The server runs synchronously by default: in JACK's asynchronous mode a
 // cycle that overruns on a busy machine lets a reader take a buffer its
 // writer is still filling, which loses and mixes up notes before any program
@@ -31,14 +37,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -50,33 +61,31 @@ constexpr int kLetters = 26; // one hotkey per letter, so a lost or doubled key 
 constexpr std::uint8_t kFirstNote = 0x30;
 
 struct Options {
-    unsigned period = 128;
+    unsigned period = 64;
     unsigned sampleRate = 48000;
-    unsigned rate = 100;
-    unsigned notes = 1000;
+    unsigned rate = 200;
+    unsigned notes = 2000;
     unsigned burst = 1000;
     unsigned burstRate = 1000;
-    unsigned idleSeconds = 60;
+    unsigned idleSeconds = 30;
+    unsigned busyLoops = 2;
     bool synchronous = true;
 };
 
 Options Parse(int argc, char** argv) {
     Options o;
+    const std::pair<const char*, unsigned Options::*> numbers[] = {
+        {"--period", &Options::period},        {"--rate", &Options::rate},
+        {"--notes", &Options::notes},          {"--burst", &Options::burst},
+        {"--burst-rate", &Options::burstRate}, {"--idle", &Options::idleSeconds},
+        {"--busy", &Options::busyLoops}};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const auto value = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-        if (name == "--period") {
-            o.period = value;
-        } else if (name == "--rate") {
-            o.rate = value;
-        } else if (name == "--notes") {
-            o.notes = value;
-        } else if (name == "--burst") {
-            o.burst = value;
-        } else if (name == "--burst-rate") {
-            o.burstRate = value;
-        } else if (name == "--idle") {
-            o.idleSeconds = value;
+        const auto* number = std::find_if(std::begin(numbers), std::end(numbers),
+                                          [&](const auto& n) { return name == n.first; });
+        if (number != std::end(numbers)) {
+            o.*(number->second) = value;
         } else if (name == "--sync") {
             o.synchronous = value != 0;
         } else {
@@ -96,6 +105,36 @@ std::vector<std::uint8_t> NoteOn(unsigned i) {
 char Letter(unsigned i) {
     return static_cast<char>('a' + i % kLetters);
 }
+
+// BusyLoops: threads that keep the cores busy at normal priority while they
+// live, as other programs on a musician's machine would.
+class BusyLoops {
+public:
+    explicit BusyLoops(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                std::uint64_t spins = 0;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    ++spins;
+                }
+                sink_.fetch_add(spins);
+            });
+        }
+    }
+    ~BusyLoops() {
+        stop_.store(true);
+        for (auto& t : threads_) {
+            t.join();
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> sink_{0};
+    std::vector<std::thread> threads_;
+};
 
 // What one timed note went through: when it was sent, when JACK's cycle took
 // it, and when it arrived (empty when it did not).
@@ -217,7 +256,7 @@ private:
 };
 
 // The X leg alone: another client presses and releases the letters through
-// XTest, timed from the call, as tonvarra's keyboard port would.
+// XTest, timed from the call, as a keyboard port would.
 std::vector<Note> PressAlone(const std::string& displayName, unsigned count, unsigned rate) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) {
@@ -242,6 +281,28 @@ std::vector<Note> PressAlone(const std::string& displayName, unsigned count, uns
     XCloseDisplay(display);
     return notes;
 }
+
+// ReferenceClient: the benchmark's own minimal client (latency_reference_client)
+// as a process, connected to the source while the object lives.
+class ReferenceClient {
+public:
+    ReferenceClient(const std::string& sourcePort, const std::string& display) {
+        const char* argv[] = {TONVARRA_REFERENCE_CLIENT, sourcePort.c_str(), display.c_str(), nullptr};
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+            throw std::runtime_error("cannot start " + std::string(argv[0]));
+        }
+    }
+    ~ReferenceClient() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    ReferenceClient(const ReferenceClient&) = delete;
+    ReferenceClient& operator=(const ReferenceClient&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
 
 // What a burst delivered, compared with the notes sent, by letter (index i
 // of a burst is note i, letter i % 26).
@@ -277,30 +338,21 @@ Burst Compare(unsigned notes, const std::string& letters) {
     return b;
 }
 
-void PrintBurst(const char* what, const Burst& b) {
-    std::printf(
-        "  %-22s arrived %zu   lost %zu   wrong keys %zu   %s   last one %.1f ms after the last note\n", what,
-        b.arrived, b.lost, b.wrong, b.inOrder ? "in order" : "NOT in order", b.lagMs);
-}
-
 struct Latency {
-    double p50 = 0, p99 = 0, max = 0; // ms, from the cycle that took the note
-    double p50FromCall = 0;           // ms, from the send call
+    double p50 = 0, p90 = 0, p99 = 0, max = 0; // ms, from the cycle that took the note
     std::size_t lost = 0;
 };
 
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) {
         return 0;
     }
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
 }
 
 Latency Summarize(const std::vector<Note>& notes) {
     std::vector<double> taken;
-    std::vector<double> called;
     Latency l;
     for (const Note& n : notes) {
         if (!n.arrived) {
@@ -308,12 +360,12 @@ Latency Summarize(const std::vector<Note>& notes) {
             continue;
         }
         taken.push_back(std::chrono::duration<double, std::milli>(*n.arrived - n.taken).count());
-        called.push_back(std::chrono::duration<double, std::milli>(*n.arrived - n.called).count());
     }
+    std::sort(taken.begin(), taken.end());
     l.p50 = Percentile(taken, 0.50);
+    l.p90 = Percentile(taken, 0.90);
     l.p99 = Percentile(taken, 0.99);
     l.max = Percentile(taken, 1.0);
-    l.p50FromCall = Percentile(called, 0.50);
     return l;
 }
 
@@ -326,6 +378,66 @@ void Match(std::vector<Note>& notes, const std::vector<XKeyRecorder::Received>& 
             notes[i].arrived = presses[p++].at;
         }
     }
+}
+
+// One subject's figures: timed notes idle and under load, and a burst under load.
+struct Figures {
+    Latency idle;
+    Latency busy;
+    std::optional<Burst> burst;
+};
+
+// Runs measure once idle and once with the busy loops.
+template <typename Measure> Figures IdleAndBusy(const Options& o, Measure measure) {
+    Figures f;
+    f.idle = measure();
+    BusyLoops busy(o.busyLoops);
+    f.busy = measure();
+    return f;
+}
+
+Figures MeasureTransport(JackMidiSource& source, const Options& o) {
+    BareInput bare(source.FullPortName());
+    return IdleAndBusy(o, [&] {
+        bare.Clear();
+        std::vector<Note> notes = Play(source, o.notes, o.rate, true);
+        std::this_thread::sleep_for(200ms);
+        for (std::size_t i = 0; i < notes.size() && i < bare.Count(); ++i) {
+            notes[i].arrived = bare.At(i);
+        }
+        return Summarize(notes);
+    });
+}
+
+// A subject that types keys into the recorder's window: timed notes idle and
+// under load, then a burst under load.
+Figures MeasureKeys(JackMidiSource& source, XKeyRecorder& recorder, const Options& o, const char* name) {
+    Figures f = IdleAndBusy(o, [&] {
+        KeyReader reader(recorder);
+        std::vector<Note> notes = Play(source, o.notes, o.rate, true);
+        Match(notes, reader.Finish(500ms));
+        return Summarize(notes);
+    });
+    if (o.burst == 0) {
+        return f;
+    }
+    BusyLoops busy(o.busyLoops);
+    KeyReader reader(recorder);
+    const std::vector<Note> notes = Play(source, o.burst, o.burstRate, false);
+    const auto presses = reader.Finish(1s);
+    std::string letters;
+    for (const auto& press : presses) {
+        letters += press.text.size() == 1 ? press.text : std::string("?");
+    }
+    f.burst = Compare(o.burst, letters);
+    if (!presses.empty()) {
+        f.burst->lagMs =
+            std::chrono::duration<double, std::milli>(presses.back().at - notes.back().called).count();
+    }
+    if (std::getenv("BENCH_PROGRAM_TRACE") != nullptr) {
+        std::printf("%s, burst typed: %s\n", name, letters.c_str());
+    }
+    return f;
 }
 
 long StatusKb(pid_t pid, const char* field, const char* file = "status") {
@@ -365,10 +477,19 @@ std::string Hotkeys() {
     return lines;
 }
 
-void PrintLatency(const char* what, const Latency& l) {
-    std::printf("  %-22s p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms   p50 from the send call %7.3f ms   "
-                "lost %zu\n",
-                what, l.p50, l.p99, l.max, l.p50FromCall, l.lost);
+void PrintRow(const char* load, const char* what, const Latency& l, const Latency* floor) {
+    std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %zu |", load, what, l.p50, l.p90, l.p99, l.max,
+                l.lost);
+    if (floor != nullptr) {
+        std::printf(" +%.3f / +%.3f |\n", l.p50 - floor->p50, l.p99 - floor->p99);
+    } else {
+        std::printf(" |\n");
+    }
+}
+
+void PrintBurst(const char* what, const Burst& b) {
+    std::printf("| %s | %zu | %zu | %zu | %s | %.1f ms |\n", what, b.arrived, b.lost, b.wrong,
+                b.inOrder ? "yes" : "NO", b.lagMs);
 }
 
 int Run(const Options& o) {
@@ -379,36 +500,35 @@ int Run(const Options& o) {
         "bench_program: jackd --no-realtime%s, dummy back end %u Hz, period %u frames (%.2f ms); Xvfb %s\n",
         o.synchronous ? " --sync" : "", o.sampleRate, o.period, 1000.0 * o.period / o.sampleRate,
         xvfb.DisplayName().c_str());
-    std::printf("program: %s\n", TONVARRA_EXECUTABLE);
+    std::printf("program: %s\nreference client: %s\n", TONVARRA_EXECUTABLE, TONVARRA_REFERENCE_CLIENT);
+    std::fflush(stdout);
 
-    // The transport alone.
-    Latency bareLatency;
-    Burst bareBurst;
+    XKeyRecorder recorder(xvfb.DisplayName());
+    const auto focus = [&] {
+        for (int i = 0; i < 20 && !recorder.HasFocus(); ++i) {
+            recorder.TakeFocus();
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    focus();
+
+    const Figures transport = MeasureTransport(source, o);
+    const Figures xtest = IdleAndBusy(o, [&] {
+        KeyReader reader(recorder);
+        std::vector<Note> notes = PressAlone(xvfb.DisplayName(), o.notes, o.rate);
+        Match(notes, reader.Finish(500ms));
+        return Summarize(notes);
+    });
+    Figures reference;
     {
-        BareInput bare(source.FullPortName());
-        std::vector<Note> notes = Play(source, o.notes, o.rate, true);
-        std::this_thread::sleep_for(200ms);
-        for (std::size_t i = 0; i < notes.size() && i < bare.Count(); ++i) {
-            notes[i].arrived = bare.At(i);
+        ReferenceClient client(source.FullPortName(), xvfb.DisplayName());
+        if (!source.WaitForConnection(30s)) {
+            throw std::runtime_error("the reference client did not connect");
         }
-        bareLatency = Summarize(notes);
-        bare.Clear();
-        const std::vector<Note> burst = Play(source, o.burst, o.burstRate, false);
-        std::this_thread::sleep_for(500ms);
-        std::string letters;
-        for (std::size_t i = 0; i < bare.Count(); ++i) {
-            letters += static_cast<char>('a' + (bare.Key(i) - kFirstNote));
-        }
-        bareBurst = Compare(o.burst, letters);
-        if (bare.Count() > 0) {
-            bareBurst.lagMs =
-                std::chrono::duration<double, std::milli>(bare.At(bare.Count() - 1) - burst.back().called)
-                    .count();
-        }
+        reference = MeasureKeys(source, recorder, o, "reference client");
     }
 
     // The program: one single-keystroke hotkey per letter, the source enabled.
-    XKeyRecorder recorder(xvfb.DisplayName());
     ProgramWindows windows(xvfb.DisplayName());
     TonvarraProcess program(TonvarraProcess::Setup{TONVARRA_EXECUTABLE,
                                                    {{"files.cfg", "Bench\r\n"},
@@ -419,43 +539,8 @@ int Run(const Options& o) {
     if (!source.WaitForConnection(30s) || !windows.WaitUntilSplashClosed("Tonvarra v.1.3", "startup", 30s)) {
         throw std::runtime_error("the program did not come up:\n" + program.Output());
     }
-    for (int i = 0; i < 20 && !recorder.HasFocus(); ++i) {
-        recorder.TakeFocus();
-        std::this_thread::sleep_for(50ms);
-    }
-
-    Latency xLatency;
-    {
-        KeyReader reader(recorder);
-        std::vector<Note> notes = PressAlone(xvfb.DisplayName(), o.notes, o.rate);
-        Match(notes, reader.Finish(500ms));
-        xLatency = Summarize(notes);
-    }
-    Latency programLatency;
-    {
-        KeyReader reader(recorder);
-        std::vector<Note> notes = Play(source, o.notes, o.rate, true);
-        Match(notes, reader.Finish(500ms));
-        programLatency = Summarize(notes);
-    }
-    Burst programBurst;
-    {
-        KeyReader reader(recorder);
-        const std::vector<Note> notes = Play(source, o.burst, o.burstRate, false);
-        const auto presses = reader.Finish(1s);
-        std::string letters;
-        for (const auto& press : presses) {
-            letters += press.text.size() == 1 ? press.text : std::string("?");
-        }
-        programBurst = Compare(o.burst, letters);
-        if (!presses.empty()) {
-            programBurst.lagMs =
-                std::chrono::duration<double, std::milli>(presses.back().at - notes.back().called).count();
-        }
-        if (std::getenv("BENCH_PROGRAM_TRACE") != nullptr) {
-            std::printf("burst typed: %s\n", letters.c_str());
-        }
-    }
+    focus();
+    const Figures tonvarra = MeasureKeys(source, recorder, o, "tonvarra");
 
     const long long before = CpuTicks(program.Pid());
     const auto idleStart = Clock::now();
@@ -472,28 +557,48 @@ int Run(const Options& o) {
     const double peak = mb("VmHWM:");
     const double rss = mb("VmRSS:");
     const double shared = mb("RssShmem:");
-    const double own = mb("RssAnon:") + mb("RssFile:");
     const double pss = mb("Pss:", "smaps_rollup");
     const TonvarraProcess::Exit exit = program.Stop(SIGTERM);
 
-    std::printf("\nlatency, %u notes at %u/s, note-on to the KeyPress read by the X client:\n", o.notes,
-                o.rate);
-    PrintLatency("JACK transport alone", bareLatency);
-    PrintLatency("tonvarra", programLatency);
-    PrintLatency("XTest alone (X leg)", xLatency);
-    std::printf("  tonvarra's own cost at p50: %.3f ms (goal: within 0.2 ms)\n",
-                programLatency.p50 - bareLatency.p50);
-    std::printf("\nburst, %u notes at %u/s:\n", o.burst, o.burstRate);
-    PrintBurst("JACK transport alone", bareBurst);
-    PrintBurst("tonvarra", programBurst);
-    std::printf("  goal: nothing lost\n");
-    std::printf("\nresources, one device open:\n");
-    std::printf("  peak RSS (VmHWM)      %.1f MB (goal: under 80 MB)\n", peak);
+    std::printf("\n%u note-ons at %u/s each, from the JACK cycle that took the note to the KeyPress read "
+                "(ms; the load is %u busy loops):\n\n",
+                o.notes, o.rate, o.busyLoops);
+    std::printf("| load | path | p50 | p90 | p99 | max | lost | over the floor, p50 / p99 |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    for (const bool busy : {false, true}) {
+        const char* load = busy ? "busy" : "idle";
+        const auto pick = [busy](const Figures& f) -> const Latency& { return busy ? f.busy : f.idle; };
+        PrintRow(load, "JACK transport alone (the floor)", pick(transport), nullptr);
+        PrintRow(load, "XTest alone, from the call", pick(xtest), nullptr);
+        PrintRow(load, "reference client", pick(reference), &pick(transport));
+        PrintRow(load, "tonvarra", pick(tonvarra), &pick(transport));
+    }
+    const auto ratio = [&](double Latency::*p, bool busy) {
+        const auto cost = [&](const Figures& f) {
+            return (busy ? f.busy.*p : f.idle.*p) - (busy ? transport.busy.*p : transport.idle.*p);
+        };
+        return cost(reference) > 0 ? cost(tonvarra) / cost(reference) : 0.0;
+    };
+    std::printf("\ntonvarra's cost over the floor / the reference client's: p50 idle %.2f, p50 busy %.2f, "
+                "p99 busy %.2f (goal: at most 2)\n",
+                ratio(&Latency::p50, false), ratio(&Latency::p50, true), ratio(&Latency::p99, true));
+    std::printf("tonvarra p50 idle minus XTest alone: %.3f ms (goal: at most 0.05 ms)\n",
+                tonvarra.idle.p50 - xtest.idle.p50);
+    if (reference.burst && tonvarra.burst) {
+        std::printf(
+            "\nburst of %u notes at %u/s under load:\n\n| path | arrived | lost | wrong keys | in order | "
+            "last key after the last note |\n|---|---|---|---|---|---|\n",
+            o.burst, o.burstRate);
+        PrintBurst("reference client", *reference.burst);
+        PrintBurst("tonvarra", *tonvarra.burst);
+    }
+    std::printf("\ntonvarra's resources, one device open:\n");
     std::printf(
-        "  RSS at the end        %.1f MB: %.1f MB the program's own (anonymous and file pages), %.1f MB "
-        "shared memory (JACK's segment); PSS %.1f MB\n",
-        rss, own, shared, pss);
-    std::printf("  idle CPU over %.0f s   %.2f %% of one core (goal: under 1 %%)\n", seconds, idleCpuPercent);
+        "  own memory (RSS less JACK's shared segment) %.1f MB (goal: under 40 MB); RSS %.1f MB, of it "
+        "%.1f MB JACK's segment; peak RSS %.1f MB; PSS %.1f MB\n",
+        rss - shared, rss, shared, peak, pss);
+    std::printf("  idle CPU over %.0f s: %.2f %% of one core (goal: under 0.5 %%)\n", seconds,
+                idleCpuPercent);
     if (!exit.exited || exit.code != 0) {
         std::printf("\nthe program did not end cleanly on SIGTERM (code %d, signal %d)\n", exit.code,
                     exit.signal);
