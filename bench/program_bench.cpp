@@ -17,6 +17,7 @@
 // writer is still filling, which loses and mixes up notes before any program
 // sees them. BENCH_PROGRAM_TRACE=1 prints the letters a burst typed.
 
+#include "bench/stage_breakdown.h"
 #include "e2e/program_windows.h"
 #include "e2e/tonvarra_process.h"
 #include "support/jack_midi_source.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -384,15 +386,19 @@ void Match(std::vector<Note>& notes, const std::vector<XKeyRecorder::Received>& 
 struct Figures {
     Latency idle;
     Latency busy;
+    std::vector<Note> idleNotes;
+    std::vector<Note> busyNotes;
     std::optional<Burst> burst;
 };
 
-// Runs measure once idle and once with the busy loops.
+// Runs measure (which plays the timed notes) once idle and once with the busy loops.
 template <typename Measure> Figures IdleAndBusy(const Options& o, Measure measure) {
     Figures f;
-    f.idle = measure();
+    f.idleNotes = measure();
+    f.idle = Summarize(f.idleNotes);
     BusyLoops busy(o.busyLoops);
-    f.busy = measure();
+    f.busyNotes = measure();
+    f.busy = Summarize(f.busyNotes);
     return f;
 }
 
@@ -405,7 +411,7 @@ Figures MeasureTransport(JackMidiSource& source, const Options& o) {
         for (std::size_t i = 0; i < notes.size() && i < bare.Count(); ++i) {
             notes[i].arrived = bare.At(i);
         }
-        return Summarize(notes);
+        return notes;
     });
 }
 
@@ -416,7 +422,7 @@ Figures MeasureKeys(JackMidiSource& source, XKeyRecorder& recorder, const Option
         KeyReader reader(recorder);
         std::vector<Note> notes = Play(source, o.notes, o.rate, true);
         Match(notes, reader.Finish(500ms));
-        return Summarize(notes);
+        return notes;
     });
     if (o.burst == 0) {
         return f;
@@ -492,6 +498,42 @@ void PrintBurst(const char* what, const Burst& b) {
                 b.inOrder ? "yes" : "NO", b.lagMs);
 }
 
+std::vector<tonvarra::bench::TimedNote> Timed(const std::vector<Note>& notes) {
+    const auto ns = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    std::vector<tonvarra::bench::TimedNote> timed;
+    for (const Note& n : notes) {
+        timed.push_back({ns(n.taken), n.arrived ? std::optional(ns(*n.arrived)) : std::nullopt});
+    }
+    return timed;
+}
+
+// The program's stage marks beside its timed notes, idle and under load.
+void PrintBreakdown(const std::filesystem::path& stageFile, const Figures& program) {
+    const auto marks = tonvarra::bench::ReadStageMarks(stageFile);
+    if (!marks) {
+        std::printf("\nno stage breakdown: the program was built without stage times (the bench preset has "
+                    "them)\n");
+        return;
+    }
+    constexpr tonvarra::bench::Nanoseconds window = 100'000'000; // far beyond any p99
+    const auto idle = tonvarra::bench::Break(*marks, Timed(program.idleNotes), window);
+    const auto busy = tonvarra::bench::Break(*marks, Timed(program.busyNotes), window);
+    std::printf("\ntonvarra's stages: each from the one before it that the note passed; the X answer and the "
+                "KeyPress read from the port call (ms):\n\n"
+                "| stage | idle p50 | idle p99 | busy p50 | busy p99 | notes idle / busy |\n"
+                "|---|---|---|---|---|---|\n");
+    for (const auto& step : idle) {
+        const auto other =
+            std::find_if(busy.begin(), busy.end(), [&](const auto& b) { return b.name == step.name; });
+        const bool both = other != busy.end();
+        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %zu / %zu |\n", step.name.c_str(), step.p50Ms,
+                    step.p99Ms, both ? other->p50Ms : 0.0, both ? other->p99Ms : 0.0, step.notes,
+                    both ? other->notes : 0);
+    }
+}
+
 int Run(const Options& o) {
     XvfbServer xvfb;
     JackServer jack(JackServer::Options{o.sampleRate, o.period, o.synchronous});
@@ -517,7 +559,7 @@ int Run(const Options& o) {
         KeyReader reader(recorder);
         std::vector<Note> notes = PressAlone(xvfb.DisplayName(), o.notes, o.rate);
         Match(notes, reader.Finish(500ms));
-        return Summarize(notes);
+        return notes;
     });
     Figures reference;
     {
@@ -529,6 +571,10 @@ int Run(const Options& o) {
     }
 
     // The program: one single-keystroke hotkey per letter, the source enabled.
+    // A build with stage times writes them to this file when it ends.
+    const std::filesystem::path stageFile =
+        std::filesystem::temp_directory_path() / ("tonvarra-stage-times-" + std::to_string(getpid()));
+    setenv("TONVARRA_STAGE_TIMES_FILE", stageFile.c_str(), 1);
     ProgramWindows windows(xvfb.DisplayName());
     TonvarraProcess program(TonvarraProcess::Setup{TONVARRA_EXECUTABLE,
                                                    {{"files.cfg", "Bench\r\n"},
@@ -599,6 +645,8 @@ int Run(const Options& o) {
         rss - shared, rss, shared, peak, pss);
     std::printf("  idle CPU over %.0f s: %.2f %% of one core (goal: under 0.5 %%)\n", seconds,
                 idleCpuPercent);
+    PrintBreakdown(stageFile, tonvarra);
+    std::filesystem::remove(stageFile);
     if (!exit.exited || exit.code != 0) {
         std::printf("\nthe program did not end cleanly on SIGTERM (code %d, signal %d)\n", exit.code,
                     exit.signal);

@@ -1,6 +1,7 @@
 #include "engine/matcher.h"
 
 #include "base/cp1252.h"
+#include "base/stage_times.h"
 #include "engine/event_text.h"
 #include "engine/guarded_sender.h"
 #include "engine/hotkey_index.h"
@@ -185,6 +186,7 @@ void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std:
     if (!hotkey.enabled || hotkey.action == store::Action::Other) {
         return;
     }
+    base::MarkStage(base::Stage::Match);
     if (!hotkey.keys) {
         if (hotkey.action != store::Action::Once) {
             repeat.SwitchOff(); // the hold could never be sent
