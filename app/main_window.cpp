@@ -12,6 +12,7 @@
 #include "keys/sendkeys.h"
 #include "midi/midi_inputs.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListView>
@@ -155,11 +156,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::onShown() {
     resetInfoLabels();
-    setEnabled(false);
-    lower();
-    if (splash_) {
-        splash_->show();
-        splash_->raise();
+    // The splash window enables this one again as it goes; a minimized start
+    // shows none.
+    if (!startingMinimized_) {
+        setEnabled(false);
+        lower();
+        if (splash_) {
+            splash_->show();
+            splash_->raise();
+        }
     }
     connectEnabledDevices();
 }
@@ -287,6 +292,19 @@ void MainWindow::restoreFromTray() {
     setEnabled(true);
 }
 
+void MainWindow::startMinimized() {
+    startingMinimized_ = true;
+    if (tray_->available()) {
+        // The window stays hidden, so what its first show does is done here.
+        resetInfoLabels();
+        connectEnabledDevices();
+        tray_->show();
+    } else {
+        showMinimized();
+    }
+    startingMinimized_ = false;
+}
+
 void MainWindow::bringToFront() {
     if (isHidden()) {
         restoreFromTray();
@@ -303,6 +321,18 @@ void MainWindow::showAbout() {
         about_->raise();
         about_->activateWindow();
     }
+}
+
+void MainWindow::setStartWithSession(bool start) {
+    if (!services_.autostart) {
+        return;
+    }
+    try {
+        services_.autostart->setEnabled(start);
+    } catch (const Error& e) {
+        services_.prompts.error(QString::fromStdString(e.what()));
+    }
+    startWithSessionAction_->setChecked(services_.autostart->enabled());
 }
 
 void MainWindow::resetInfoLabels() {

@@ -7,6 +7,7 @@
 
 #include "engine/file_commands.h"
 #include "engine/matcher.h"
+#include "store/autostart_entry.h"
 #include "store/hotkey_store.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QLabel;
 class QListView;
 class QTimer;
@@ -52,6 +54,9 @@ public:
         std::filesystem::path settingsFolder;
         // Whether the desktop has a system tray; empty asks Qt.
         std::function<bool()> trayAvailable;
+        // The entry that starts the program with the desktop session; none where
+        // no home folder is known, and the menu item is then disabled.
+        std::optional<store::AutostartEntry> autostart;
     };
 
     // The matcher, the device names, the message sink, the first load.
@@ -73,6 +78,9 @@ public:
     void stopDeliveries();
     // A second start of the program asked for this window.
     void bringToFront();
+    // A start with the desktop session: no splash window, the window straight
+    // in the tray, or minimized to the taskbar where there is no tray.
+    void startMinimized();
 
     // The commands. Menu items run the same commands as the buttons, so they
     // work while a button is disabled or hidden.
@@ -89,6 +97,8 @@ public:
     void restoreFromTray();
     void closeWindow() { close(); }
     void showAbout();
+    // "Start with the desktop session": writes or removes the autostart entry.
+    void setStartWithSession(bool start);
 
     void newFile();
     void deleteFile();
@@ -145,9 +155,11 @@ private:
     QLabel* devicePanel_ = nullptr;
     QToolButton* disableButton_ = nullptr;
     QToolButton* enableButton_ = nullptr;
+    QAction* startWithSessionAction_ = nullptr;
 
     bool syncingSelection_ = false;
     bool closing_ = false;
+    bool startingMinimized_ = false;
 };
 
 } // namespace tonvarra::app

@@ -164,7 +164,8 @@ void MainWindow::buildMenus() {
         const char* caption;
         void (MainWindow::*handler)();
     };
-    const auto addMenu = [this](const char* name, const char* title, std::initializer_list<Item> items) {
+    const auto addMenu = [this](const char* name, const char* title,
+                                std::initializer_list<Item> items) -> QMenu* {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(title));
         menu->setObjectName(QString::fromLatin1(name));
         for (const Item& item : items) {
@@ -178,6 +179,7 @@ void MainWindow::buildMenus() {
                 connect(action, &QAction::triggered, this, item.handler);
             }
         }
+        return menu;
     };
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     addMenu("fileMenu", "File",
@@ -192,7 +194,19 @@ void MainWindow::buildMenus() {
              {"editHotkeyAction", "Edit hotkey", &MainWindow::editHotkey},
              {nullptr, nullptr, nullptr},
              {"newHotkeyWizardAction", "New hotkey (wizard)", nullptr}});
-    addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
+    QMenu* tools = addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
+    tools->addSeparator();
+    startWithSessionAction_ = tools->addAction(QStringLiteral("Start with the desktop session"));
+    startWithSessionAction_->setObjectName(QStringLiteral("startWithSessionAction"));
+    startWithSessionAction_->setCheckable(true);
+    startWithSessionAction_->setEnabled(services_.autostart.has_value());
+    connect(startWithSessionAction_, &QAction::triggered, this, &MainWindow::setStartWithSession);
+    // The entry may have been added or removed elsewhere since: the tick shows the file as it is now.
+    const auto showAutostart = [this] {
+        startWithSessionAction_->setChecked(services_.autostart && services_.autostart->enabled());
+    };
+    connect(tools, &QMenu::aboutToShow, this, showAutostart);
+    showAutostart();
     addMenu("helpMenu", "Help",
             {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", nullptr}});
 }

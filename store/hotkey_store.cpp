@@ -21,15 +21,6 @@ std::string readOrThrow(const std::filesystem::path& path, std::error_code& erro
 
 } // namespace
 
-std::filesystem::path SettingsFolderBesideExecutable() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        throw Error("Cannot find the program's folder. " + error.message());
-    }
-    return executable.parent_path() / "Settings";
-}
-
 std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder, const std::string& name) {
     if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         throw Error("\"" + name + "\" is not a valid file name.");

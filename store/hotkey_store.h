@@ -17,11 +17,6 @@
 
 namespace tonvarra::store {
 
-// The settings folder: "Settings" below the folder that holds the executable,
-// whatever the working directory; both the load and the save use it. Throws
-// tonvarra::Error when the executable's path cannot be read.
-[[nodiscard]] std::filesystem::path SettingsFolderBesideExecutable();
-
 // The hotkey file of a name: the name and ".tvr" in the settings folder. Throws
 // tonvarra::Error for a name that would leave the folder (a slash or a NUL).
 [[nodiscard]] std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder,

@@ -87,7 +87,7 @@ TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"File", {"New file", "Delete file", "Minimize to tray", "-", "Close"}},
         {"Hotkey", {"New hotkey", "Delete hotkey", "Edit hotkey", "-", "New hotkey (wizard)"}},
-        {"Tools", {"Stop all"}},
+        {"Tools", {"Stop all", "-", "Start with the desktop session"}},
         {"Help", {"About", "Help"}},
     };
     const QList<QAction*> menus = window().menuBar()->actions();

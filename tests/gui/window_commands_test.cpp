@@ -219,7 +219,7 @@ protected:
 
     void SetUp() override {
         program = std::make_unique<app::Program>(
-            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }});
+            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }, {}});
         program->start();
         quitting.quit = [this] { window().close(); };
     }

@@ -1,6 +1,7 @@
 #include "store/hotkey_store.h"
 
 #include "base/error.h"
+#include "store/settings_location.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -322,13 +323,13 @@ TEST_F(HotkeyStoreTest, ReadsAndWritesBesideTheGivenFolderWhateverTheWorkingDire
     store.Load();
     store.table().setEnabled(0, false);
     store.Save();
-    const std::filesystem::path settingsFolder = store::SettingsFolderBesideExecutable();
+    const std::filesystem::path programFolder = store::CurrentSettingsEnvironment().executable.parent_path();
     std::filesystem::current_path(before);
 
     EXPECT_EQ(Rows(store.table()), (std::vector<std::pair<std::string, bool>>{{"One", false}}));
     EXPECT_EQ(Get("A.tvr"), Line("One", "0"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere / "Settings"), {}), 1);
-    EXPECT_EQ(settingsFolder, std::filesystem::canonical(TONVARRA_TEST_BIN_DIR) / "Settings");
+    EXPECT_EQ(programFolder, std::filesystem::canonical(TONVARRA_TEST_BIN_DIR));
 }
 
 // The state that a failed save must leave as it was.
