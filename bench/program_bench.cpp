@@ -17,6 +17,7 @@
 // writer is still filling, which loses and mixes up notes before any program
 // sees them. BENCH_PROGRAM_TRACE=1 prints the letters a burst typed.
 
+#include "bench/latency_clients.h"
 #include "bench/stage_breakdown.h"
 #include "e2e/program_windows.h"
 #include "e2e/tonvarra_process.h"
@@ -27,8 +28,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <jack/jack.h>
-#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,23 +38,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace tonvarra::test;
+using namespace tonvarra::bench;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -108,36 +103,6 @@ char Letter(unsigned i) {
     return static_cast<char>('a' + i % kLetters);
 }
 
-// BusyLoops: threads that keep the cores busy at normal priority while they
-// live, as other programs on a musician's machine would.
-class BusyLoops {
-public:
-    explicit BusyLoops(unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            threads_.emplace_back([this] {
-                std::uint64_t spins = 0;
-                while (!stop_.load(std::memory_order_relaxed)) {
-                    ++spins;
-                }
-                sink_.fetch_add(spins);
-            });
-        }
-    }
-    ~BusyLoops() {
-        stop_.store(true);
-        for (auto& t : threads_) {
-            t.join();
-        }
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> sink_{0};
-    std::vector<std::thread> threads_;
-};
-
 // What one timed note went through: when it was sent, when JACK's cycle took
 // it, and when it arrived (empty when it did not).
 struct Note {
@@ -167,96 +132,6 @@ std::vector<Note> Play(JackMidiSource& source, unsigned count, unsigned rate, bo
     return notes;
 }
 
-// BareInput: a JACK MIDI input port that only notes when each event arrived,
-// in its process cycle: the transport alone.
-class BareInput {
-public:
-    explicit BareInput(const std::string& sourcePort) {
-        jack_status_t status{};
-        client_ = jack_client_open("tonvarra-bench-bare", JackNoStartServer, &status);
-        if (client_ == nullptr) {
-            throw std::runtime_error("cannot open a JACK client");
-        }
-        port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (port_ == nullptr || jack_set_process_callback(client_, &BareInput::Process, this) != 0 ||
-            jack_activate(client_) != 0 ||
-            jack_connect(client_, sourcePort.c_str(), jack_port_name(port_)) != 0) {
-            jack_client_close(client_);
-            throw std::runtime_error("cannot register, activate and connect the bare input");
-        }
-    }
-    ~BareInput() { jack_client_close(client_); }
-    BareInput(const BareInput&) = delete;
-    BareInput& operator=(const BareInput&) = delete;
-
-    [[nodiscard]] std::size_t Count() const { return count_.load(); }
-    [[nodiscard]] Clock::time_point At(std::size_t i) const { return at_[i]; }
-    // The key (data 1) of each event, to tell a note that came out of order or changed.
-    [[nodiscard]] std::uint8_t Key(std::size_t i) const { return key_[i]; }
-    void Clear() { count_.store(0); }
-
-private:
-    static int Process(jack_nframes_t frames, void* self) {
-        auto& input = *static_cast<BareInput*>(self);
-        void* buffer = jack_port_get_buffer(input.port_, frames);
-        const auto now = Clock::now();
-        const jack_nframes_t events = jack_midi_get_event_count(buffer);
-        for (jack_nframes_t e = 0; e < events; ++e) {
-            const std::size_t n = input.count_.load(std::memory_order_relaxed);
-            jack_midi_event_t event{};
-            if (n < input.at_.size() && jack_midi_event_get(&event, buffer, e) == 0) {
-                input.at_[n] = now;
-                input.key_[n] = event.size > 1 ? event.buffer[1] : 0;
-                input.count_.store(n + 1);
-            }
-        }
-        return 0;
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
-    std::vector<Clock::time_point> at_ = std::vector<Clock::time_point>(1 << 16);
-    std::vector<std::uint8_t> key_ = std::vector<std::uint8_t>(1 << 16);
-    std::atomic<std::size_t> count_{0};
-};
-
-// Reads the X client's key events on a thread of its own while the notes are
-// played, so that each KeyPress is timed when it arrives.
-class KeyReader {
-public:
-    explicit KeyReader(XKeyRecorder& recorder)
-        : recorder_(recorder)
-        , thread_([this] {
-            while (!stop_.load()) {
-                count_.store(recorder_.Collect(SIZE_MAX, 5ms));
-            }
-        }) {}
-    // Stops once no key event has come for quiet (a backlog may still be typing).
-    std::vector<XKeyRecorder::Received> Finish(std::chrono::milliseconds quiet) {
-        std::size_t seen = count_.load();
-        do {
-            seen = count_.load();
-            std::this_thread::sleep_for(quiet);
-        } while (count_.load() != seen);
-        stop_.store(true);
-        thread_.join();
-        std::vector<XKeyRecorder::Received> presses;
-        for (const auto& e : recorder_.Events()) {
-            if (e.press) {
-                presses.push_back(e);
-            }
-        }
-        recorder_.Clear();
-        return presses;
-    }
-
-private:
-    XKeyRecorder& recorder_;
-    std::atomic<bool> stop_{false};
-    std::atomic<std::size_t> count_{0};
-    std::thread thread_; // last: it starts at once
-};
-
 // The X leg alone: another client presses and releases the letters through
 // XTest, timed from the call, as a keyboard port would.
 std::vector<Note> PressAlone(const std::string& displayName, unsigned count, unsigned rate) {
@@ -283,28 +158,6 @@ std::vector<Note> PressAlone(const std::string& displayName, unsigned count, uns
     XCloseDisplay(display);
     return notes;
 }
-
-// ReferenceClient: the benchmark's own minimal client (latency_reference_client)
-// as a process, connected to the source while the object lives.
-class ReferenceClient {
-public:
-    ReferenceClient(const std::string& sourcePort, const std::string& display) {
-        const char* argv[] = {TONVARRA_REFERENCE_CLIENT, sourcePort.c_str(), display.c_str(), nullptr};
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
-            throw std::runtime_error("cannot start " + std::string(argv[0]));
-        }
-    }
-    ~ReferenceClient() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    ReferenceClient(const ReferenceClient&) = delete;
-    ReferenceClient& operator=(const ReferenceClient&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
 
 // What a burst delivered, compared with the notes sent, by letter (index i
 // of a burst is note i, letter i % 26).
@@ -498,11 +351,11 @@ void PrintBurst(const char* what, const Burst& b) {
                 b.inOrder ? "yes" : "NO", b.lagMs);
 }
 
-std::vector<tonvarra::bench::TimedNote> Timed(const std::vector<Note>& notes) {
+std::vector<TimedNote> Timed(const std::vector<Note>& notes) {
     const auto ns = [](Clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     };
-    std::vector<tonvarra::bench::TimedNote> timed;
+    std::vector<TimedNote> timed;
     for (const Note& n : notes) {
         timed.push_back({ns(n.taken), n.arrived ? std::optional(ns(*n.arrived)) : std::nullopt});
     }
@@ -511,15 +364,15 @@ std::vector<tonvarra::bench::TimedNote> Timed(const std::vector<Note>& notes) {
 
 // The program's stage marks beside its timed notes, idle and under load.
 void PrintBreakdown(const std::filesystem::path& stageFile, const Figures& program) {
-    const auto marks = tonvarra::bench::ReadStageMarks(stageFile);
+    const auto marks = ReadStageMarks(stageFile);
     if (!marks) {
         std::printf("\nno stage breakdown: the program was built without stage times (the bench preset has "
                     "them)\n");
         return;
     }
-    constexpr tonvarra::bench::Nanoseconds window = 100'000'000; // far beyond any p99
-    const auto idle = tonvarra::bench::Break(*marks, Timed(program.idleNotes), window);
-    const auto busy = tonvarra::bench::Break(*marks, Timed(program.busyNotes), window);
+    constexpr Nanoseconds window = 100'000'000; // far beyond any p99
+    const auto idle = Break(*marks, Timed(program.idleNotes), window);
+    const auto busy = Break(*marks, Timed(program.busyNotes), window);
     std::printf("\ntonvarra's stages: each from the one before it that the note passed; the X answer and the "
                 "KeyPress read from the port call (ms):\n\n"
                 "| stage | idle p50 | idle p99 | busy p50 | busy p99 | notes idle / busy |\n"
@@ -563,7 +416,7 @@ int Run(const Options& o) {
     });
     Figures reference;
     {
-        ReferenceClient client(source.FullPortName(), xvfb.DisplayName());
+        ReferenceClient client(TONVARRA_REFERENCE_CLIENT, source.FullPortName(), xvfb.DisplayName());
         if (!source.WaitForConnection(30s)) {
             throw std::runtime_error("the reference client did not connect");
         }
