@@ -93,6 +93,8 @@ public:
     ReferenceClient(const ReferenceClient&) = delete;
     ReferenceClient& operator=(const ReferenceClient&) = delete;
 
+    [[nodiscard]] pid_t Pid() const { return pid_; }
+
 private:
     pid_t pid_ = -1;
 };

@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -310,9 +311,10 @@ long StatusKb(pid_t pid, const char* field, const char* file = "status") {
     return -1;
 }
 
-// utime + stime of every thread of the process, in clock ticks.
-long long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// utime + stime, in clock ticks, of a process (all its threads) or of one
+// thread: proc is "/proc/PID" or "/proc/PID/task/TID".
+long long CpuTicks(const std::string& proc) {
+    std::ifstream in(proc + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
@@ -323,6 +325,47 @@ long long CpuTicks(pid_t pid) {
         }
     }
     return ticks;
+}
+
+// What each thread of a process did so far: its CPU time and how often it went
+// to sleep of its own accord (each such sleep ends in a wake-up).
+struct ThreadUse {
+    std::string name;
+    long long ticks = 0;
+    long long sleeps = 0;
+};
+
+std::map<std::string, ThreadUse> Threads(pid_t pid) {
+    std::map<std::string, ThreadUse> threads;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const std::string proc = task.path().string();
+        ThreadUse use;
+        std::ifstream comm(proc + "/comm");
+        std::getline(comm, use.name);
+        use.ticks = CpuTicks(proc);
+        std::ifstream status(proc + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                use.sleeps = std::stoll(line.substr(line.find(':') + 1));
+            }
+        }
+        threads[task.path().filename().string()] = use;
+    }
+    return threads;
+}
+
+// The CPU a process takes over a wait, in percent of one core.
+double IdleCpuPercent(pid_t pid, std::chrono::seconds wait) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const long long before = CpuTicks(proc);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(wait);
+    const long long after = CpuTicks(proc);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
 }
 
 std::string Hotkeys() {
@@ -415,12 +458,14 @@ int Run(const Options& o) {
         return notes;
     });
     Figures reference;
+    double referenceIdleCpu = 0;
     {
         ReferenceClient client(TONVARRA_REFERENCE_CLIENT, source.FullPortName(), xvfb.DisplayName());
         if (!source.WaitForConnection(30s)) {
             throw std::runtime_error("the reference client did not connect");
         }
         reference = MeasureKeys(source, recorder, o, "reference client");
+        referenceIdleCpu = IdleCpuPercent(client.Pid(), std::chrono::seconds(std::min(o.idleSeconds, 10U)));
     }
 
     // The program: one single-keystroke hotkey per letter, the source enabled.
@@ -441,10 +486,13 @@ int Run(const Options& o) {
     focus();
     const Figures tonvarra = MeasureKeys(source, recorder, o, "tonvarra");
 
-    const long long before = CpuTicks(program.Pid());
+    const std::string programProc = "/proc/" + std::to_string(program.Pid());
+    const auto threadsBefore = Threads(program.Pid());
+    const long long before = CpuTicks(programProc);
     const auto idleStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(o.idleSeconds));
-    const long long after = CpuTicks(program.Pid());
+    const long long after = CpuTicks(programProc);
+    const auto threadsAfter = Threads(program.Pid());
     const double seconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
     const double idleCpuPercent =
         100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
@@ -498,6 +546,20 @@ int Run(const Options& o) {
         rss - shared, rss, shared, peak, pss);
     std::printf("  idle CPU over %.0f s: %.2f %% of one core (goal: under 0.5 %%)\n", seconds,
                 idleCpuPercent);
+    std::printf("  (the reference client, also a JACK client with one input: %.2f %% over %u s)\n",
+                referenceIdleCpu, std::min(o.idleSeconds, 10U));
+    std::printf(
+        "  its threads while idle, those that woke at all (thread id: name, CPU, wake-ups per second):\n");
+    for (const auto& [tid, use] : threadsAfter) {
+        const auto was = threadsBefore.find(tid);
+        const ThreadUse start = was != threadsBefore.end() ? was->second : ThreadUse{};
+        if (use.sleeps > start.sleeps) {
+            std::printf("    %s: %-16s %.2f %%, %.1f/s\n", tid.c_str(), use.name.c_str(),
+                        100.0 * static_cast<double>(use.ticks - start.ticks) /
+                            static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds,
+                        static_cast<double>(use.sleeps - start.sleeps) / seconds);
+        }
+    }
     PrintBreakdown(stageFile, tonvarra);
     std::filesystem::remove(stageFile);
     if (!exit.exited || exit.code != 0) {
