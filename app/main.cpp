@@ -133,7 +133,7 @@ int main(int argc, char* argv[]) {
         midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
         app::Program program({*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart)});
         app::MainWindow& window = program.mainWindow();
-        prompts.setParent(&window);
+        prompts.setParentWindow(&window);
         application.prompts = &prompts;
 
         QObject::connect(&instance, &app::SingleInstance::activationRequested, &window,

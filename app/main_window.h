@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace tonvarra::dialogs {
 class AboutBox;
+class HotkeyAssistant;
 class HotkeyDialog;
 class Prompts;
 enum class DialogMode;
@@ -65,7 +66,8 @@ public:
     ~MainWindow() override;
 
     // The windows created after this one, which its commands show.
-    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog, dialogs::AboutBox* about);
+    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
+                    dialogs::HotkeyAssistant* assistant, dialogs::AboutBox* about);
 
     [[nodiscard]] store::HotkeyStore& store() { return *store_; }
     [[nodiscard]] engine::Matcher& matcher() { return *matcher_; }
@@ -97,12 +99,16 @@ public:
     void restoreFromTray();
     void closeWindow() { close(); }
     void showAbout();
+    // Help > "Help" and F1: the user guide.
+    void showHelp();
     // "Start with the desktop session": writes or removes the autostart entry.
     void setStartWithSession(bool start);
 
     void newFile();
     void deleteFile();
     void newHotkey();
+    // "New hotkey (wizard)": the assistant, step by step.
+    void newHotkeyWithWizard();
     void deleteHotkey();
     void editHotkey();
     // A pick in the file list: that file becomes the current one.
@@ -131,8 +137,19 @@ private:
     void showIncoming();
     void showFiringState(bool enabled);
     void resetInfoLabels();
+    // The info panel shows the selected hotkey as it is now, or nothing.
+    void followInfoPanel();
     void clearSelections();
+    // The create-file prompt and command; true when the name became the current file.
+    bool promptForNewFile();
     void openHotkeyDialog(dialogs::DialogMode mode);
+    // While the dialog or the assistant learns, the devices it ticks stay open:
+    // the sync would close within a second every device that this window's
+    // selection has not ticked, and the learning window would hear nothing.
+    void pauseDeviceSync();
+    void resumeDeviceSync();
+    // With no hotkey file loaded, offers to create one; true when there is one now.
+    bool haveFileForNewHotkey();
 
     Services services_;
     std::unique_ptr<engine::Matcher> matcher_;
@@ -140,6 +157,8 @@ private:
 
     QPointer<SplashWindow> splash_;
     QPointer<dialogs::HotkeyDialog> hotkeyDialog_;
+    QPointer<dialogs::HotkeyAssistant> assistant_;
+    QPointer<QWidget> userGuide_;
     QPointer<dialogs::AboutBox> about_;
 
     Tray* tray_ = nullptr;
@@ -151,6 +170,7 @@ private:
     QLabel* nameLabel_ = nullptr;
     QLabel* eventLabel_ = nullptr;
     QLabel* actionLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
     QToolButton* disableButton_ = nullptr;
@@ -158,6 +178,7 @@ private:
     QAction* startWithSessionAction_ = nullptr;
 
     bool syncingSelection_ = false;
+    bool deliveriesStopped_ = false;
     bool closing_ = false;
     bool startingMinimized_ = false;
 };

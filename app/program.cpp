@@ -16,10 +16,11 @@ Program::Program(MainWindow::Services services) {
     splash_ = std::make_unique<SplashWindow>(mainWindow_.get());
     hotkeyDialog_ = std::make_unique<dialogs::HotkeyDialog>(midi, mainWindow_->store(), keyboard, prompts,
                                                             mainWindow_.get());
-    assistant_ = std::make_unique<dialogs::HotkeyAssistant>(midi);
+    assistant_ = std::make_unique<dialogs::HotkeyAssistant>(midi, mainWindow_->store(), keyboard, prompts,
+                                                            mainWindow_.get());
     about_ = std::make_unique<dialogs::AboutBox>(mainWindow_.get());
     about_->showSettingsFolder(settingsFolder);
-    mainWindow_->setWindows(splash_.get(), hotkeyDialog_.get(), about_.get());
+    mainWindow_->setWindows(splash_.get(), hotkeyDialog_.get(), assistant_.get(), about_.get());
 }
 
 Program::~Program() {

@@ -1,6 +1,7 @@
 #include "store/hotkey_store.h"
 
 #include "base/error.h"
+#include "store/hotkey_descriptions.h"
 #include "store/settings_format.h"
 #include "store/settings_io.h"
 
@@ -17,6 +18,13 @@ std::string readOrThrow(const std::filesystem::path& path, std::error_code& erro
         throw Error("Cannot open file \"" + path.string() + "\". " + error.message());
     }
     return std::move(*bytes);
+}
+
+// The side file's bytes; none when it is missing or cannot be read, which
+// leaves every hotkey without a description but loses no hotkey.
+std::string ReadDescriptionBytes(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code error;
+    return ReadWholeFile(DescriptionFilePath(folder, name), error).value_or(std::string());
 }
 
 } // namespace
@@ -42,6 +50,24 @@ bool HotkeyStore::deviceEnabled(std::size_t j) const {
     return j < deviceList_.size() && deviceList_.ticked(j);
 }
 
+bool HotkeyStore::tableHasFile() const {
+    if (!tableFile_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < hotkeyFiles_.size(); ++i) {
+        if (hotkeyFiles_.ticked(i) && hotkeyFiles_.name(i) == *tableFile_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HotkeyStore::UnloadTable() {
+    tableFile_.reset();
+    currentFile_.clear();
+    table_.clear();
+}
+
 void HotkeyStore::Load() {
     // The table is published once, when its rows are final or the load ends,
     // so the matcher never sees it empty halfway through a load.
@@ -59,14 +85,15 @@ void HotkeyStore::Load() {
     hotkeyFiles_.clear();
     deviceList_.clear();
     try {
-        // A return ends the load early, as a failure does.
-        [&] {
-            std::error_code error;
-            hotkeyFiles_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
-            std::vector<std::string_view> deviceLines;
-            std::string devicesBytes;
-            bool devicesRead = false;
-            if (hotkeyFiles_.size() > 0) {
+        std::error_code error;
+        hotkeyFiles_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
+        // A return or a failure ends the table's part of the load only: the
+        // devices enabled in devices.cfg open whatever the hotkey files say.
+        try {
+            [&] {
+                if (hotkeyFiles_.size() == 0) {
+                    return;
+                }
                 std::string name = currentFile_;
                 if (name.empty()) {
                     hotkeyFiles_.setTicked(0, true);
@@ -82,6 +109,7 @@ void HotkeyStore::Load() {
                     return;
                 }
                 rows = ParseHotkeyFile(*bytes);
+                AttachDescriptions(rows, ReadDescriptionBytes(folder_, name));
                 for (HotkeyEntry& row : rows) {
                     const std::optional<bool> enabled = ReadTruthValue(row.enabledText);
                     if (!enabled) {
@@ -89,37 +117,45 @@ void HotkeyStore::Load() {
                     }
                     row.enabled = *enabled;
                 }
-                publishTable();
-                devicesBytes = readOrThrow(folder_ / "devices.cfg", error);
-                deviceLines = SplitLines(devicesBytes);
-                devicesRead = true;
-            }
-            publishTable();
+            }();
+        } catch (...) {
+            // Silent, as every failure of the load.
+        }
+        publishTable();
 
-            deviceList_.assign(deviceNames_);
-            std::vector<std::string> stored;
-            stored.reserve(deviceNames_.size());
-            for (const std::string& name : deviceNames_) {
-                stored.push_back(DeviceNameBytes(name));
-            }
-            // Every named device is ticked before any is opened, so one device that
-            // fails to open does not leave the others unticked, which the next save
-            // would then drop from devices.cfg.
-            bool anyTicked = false;
-            for (std::size_t line = deviceLines.size(); line-- > 0;) {
-                for (std::size_t j = stored.size(); j-- > 0;) {
-                    if (stored[j] == deviceLines[line]) {
-                        deviceList_.setTicked(j, true);
-                        anyTicked = true;
-                    }
+        std::string devicesBytes;
+        std::vector<std::string_view> deviceLines;
+        std::optional<std::string> devicesRead = ReadWholeFile(folder_ / "devices.cfg", error);
+        if (devicesRead) {
+            devicesBytes = std::move(*devicesRead);
+            deviceLines = SplitLines(devicesBytes);
+        }
+
+        deviceList_.assign(deviceNames_);
+        std::vector<std::string> stored;
+        stored.reserve(deviceNames_.size());
+        for (const std::string& name : deviceNames_) {
+            stored.push_back(DeviceNameBytes(name));
+        }
+        // Every named device is ticked before any is opened, so one device that
+        // fails to open does not leave the others unticked, which the next save
+        // would then drop from devices.cfg.
+        bool anyTicked = false;
+        for (std::size_t line = deviceLines.size(); line-- > 0;) {
+            for (std::size_t j = stored.size(); j-- > 0;) {
+                if (stored[j] == deviceLines[line]) {
+                    deviceList_.setTicked(j, true);
+                    anyTicked = true;
                 }
             }
-            deviceSelectionKnown_ = devicesRead;
-            loading_ = false;
-            if (anyTicked) {
-                ConnectEnabledDevices();
-            }
-        }();
+        }
+        // Without devices.cfg the unticked rows are no selection of the user's,
+        // and the save must not write them over a file that could not be read.
+        deviceSelectionKnown_ = devicesRead.has_value();
+        loading_ = false;
+        if (anyTicked) {
+            ConnectEnabledDevices();
+        }
     } catch (...) {
         // Every failure of the load is silent: what the steps before it did stays.
     }
@@ -131,6 +167,7 @@ void HotkeyStore::Save() {
     // Every file's bytes are made first, so a text that cannot be stored fails
     // the save before anything is written.
     std::vector<std::pair<std::filesystem::path, std::string>> writes;
+    std::optional<std::filesystem::path> staleDescriptions;
     if (tableFile_) {
         std::optional<std::string> tableBytes;
         for (std::size_t i = hotkeyFiles_.size(); i-- > 0;) {
@@ -139,6 +176,14 @@ void HotkeyStore::Save() {
                     tableBytes = FormatHotkeyFile(*table_.snapshot());
                 }
                 writes.emplace_back(HotkeyFilePath(folder_, *tableFile_), *tableBytes);
+            }
+        }
+        if (tableBytes) {
+            std::filesystem::path path = DescriptionFilePath(folder_, *tableFile_);
+            if (std::string descriptions = FormatDescriptions(*table_.snapshot()); !descriptions.empty()) {
+                writes.emplace_back(std::move(path), std::move(descriptions));
+            } else {
+                staleDescriptions = std::move(path);
             }
         }
     }
@@ -160,6 +205,10 @@ void HotkeyStore::Save() {
     }
     for (const auto& [path, bytes] : writes) {
         WriteFileAtomically(path, bytes);
+    }
+    if (staleDescriptions) {
+        std::error_code ignored; // a file left behind only names hotkeys that may come back
+        std::filesystem::remove(*staleDescriptions, ignored);
     }
     // The ticked file could not be read at the load, so it is not overwritten;
     // hotkeys made since would be lost without a word, so the save says so.

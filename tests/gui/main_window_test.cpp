@@ -46,7 +46,7 @@ TEST_F(MainWindow, TheFirstShowGivesTheMessageSinkBackSoPlayedMessagesFire) {
 
 TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled) {
     create();
-    const char* left[] = {"newFileButton",      "deleteFileButton", "spareButton", "newHotkeyButton",
+    const char* left[] = {"newFileButton",      "deleteFileButton", "wizardButton", "newHotkeyButton",
                           "deleteHotkeyButton", "editHotkeyButton", "closeButton"};
     for (const char* name : left) {
         EXPECT_FALSE(find<QToolButton>(name)->isEnabled()) << name;
@@ -64,7 +64,7 @@ TEST_F(MainWindow, HasTheCaptionSizeToolbarOrderAndPanels) {
     EXPECT_EQ(window().windowTitle(), "Tonvarra v.1.3");
     EXPECT_EQ(window().size(), QSize(1056, 607));
     // Left to right, with the disable and enable buttons sharing one place.
-    const char* order[] = {"newFileButton",   "deleteFileButton",     "spareButton",
+    const char* order[] = {"newFileButton",   "deleteFileButton",     "wizardButton",
                            "newHotkeyButton", "deleteHotkeyButton",   "editHotkeyButton",
                            "closeButton",     "minimizeToTrayButton", "disableButton"};
     int x = -1;
