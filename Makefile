@@ -32,9 +32,13 @@ test: deps
 	ctest --preset tsan
 	ctest --preset fuzz
 
+# The program's benchmark runs on the bench preset's build, whose program
+# times each stage of a message; the others on the plain release build.
 bench: configure-release
 	@cmake --build --preset release
-	@scripts/run-benchmarks build/release/bin
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --target bench_program
+	@scripts/run-benchmarks build/bench/bin build/release/bin
 
 fuzz: deps
 	cmake --preset fuzz

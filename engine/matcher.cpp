@@ -1,6 +1,7 @@
 #include "engine/matcher.h"
 
 #include "base/cp1252.h"
+#include "base/stage_times.h"
 #include "engine/event_text.h"
 #include "engine/hotkey_index.h"
 #include "engine/key_lane.h"
@@ -248,6 +249,7 @@ void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std:
     if (!hotkey.enabled || hotkey.action == store::Action::Other) {
         return;
     }
+    base::MarkStage(base::Stage::Match);
     if (!hotkey.keys) {
         if (hotkey.action != store::Action::Once) {
             holdOrigin.store(kNoOrigin);

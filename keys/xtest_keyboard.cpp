@@ -1,5 +1,6 @@
 #include "keys/xtest_keyboard.h"
 
+#include "base/stage_times.h"
 #include "keys/cp1252_keysyms.h"
 #include "keys/us_layout.h"
 #include "keys/xkb_keymap.h"
@@ -224,6 +225,7 @@ std::optional<KeyStroke> XTestKeyboard::KeyFor(char c) {
 }
 
 void XTestKeyboard::Press(Key key) {
+    base::MarkStage(base::Stage::PortCall);
     std::lock_guard lock(impl_->mutex);
     if (!impl_->lost) {
         impl_->Press(key);
@@ -254,6 +256,7 @@ void XTestKeyboard::Flush() {
     std::lock_guard lock(impl_->mutex);
     if (!impl_->lost) {
         XSync(impl_->display, False);
+        base::MarkStage(base::Stage::XAnswer);
     }
 }
 

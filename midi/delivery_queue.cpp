@@ -1,5 +1,7 @@
 #include "midi/delivery_queue.h"
 
+#include "base/stage_times.h"
+
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,7 @@ void DeliveryQueue::Push(std::span<const std::uint8_t> message) {
         lost_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    base::MarkStage(base::Stage::Ring);
     Wake();
 }
 
@@ -55,6 +58,7 @@ void DeliveryQueue::DeliveryLoop() {
         if (length == 0) {
             wake_.wait(seen, std::memory_order_acquire);
         } else if (sink_) {
+            base::MarkStage(base::Stage::DeliveryWake);
             sink_(input_, std::span<const std::uint8_t>(scratch.data(), length));
         }
     }

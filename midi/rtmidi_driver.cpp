@@ -1,6 +1,7 @@
 #include "midi/rtmidi_driver.h"
 
 #include "base/error.h"
+#include "base/stage_times.h"
 #include "midi/delivery_queue.h"
 #include "midi/driver_texts.h"
 #include "midi/port_name.h"
@@ -134,6 +135,7 @@ struct Port {
 
     static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
         if (message != nullptr) {
+            base::MarkStage(base::Stage::JackCycle);
             static_cast<Port*>(self)->queue.Push(*message);
         }
     }
