@@ -10,14 +10,17 @@
 #include "base/error.h"
 #include "keys/system_keyboard.h"
 #include "midi/midi_inputs.h"
-#include "midi/rtmidi_driver.h"
+#include "midi/system_driver.h"
 #include "store/hotkey_store.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSessionManager>
 
+#include <cstdio>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -40,10 +43,33 @@ public:
     }
 };
 
+// The MIDI system that "--midi=alsa" or "--midi=jack" names; Automatic without
+// one. Nothing for a wrong name.
+std::optional<tonvarra::midi::MidiSystem> MidiSystemOption(int argc, char* argv[]) {
+    constexpr std::string_view option = "--midi=";
+    tonvarra::midi::MidiSystem system = tonvarra::midi::MidiSystem::Automatic;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with(option)) {
+            const auto named = tonvarra::midi::ParseMidiSystem(arg.substr(option.size()));
+            if (!named) {
+                return std::nullopt;
+            }
+            system = *named;
+        }
+    }
+    return system;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     using namespace tonvarra;
+    const std::optional<midi::MidiSystem> midiSystem = MidiSystemOption(argc, argv);
+    if (!midiSystem) {
+        std::fputs("tonvarra: --midi takes alsa or jack\n", stderr);
+        return 2;
+    }
     Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonvarra"));
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
@@ -76,7 +102,7 @@ int main(int argc, char* argv[]) {
     // system that cannot be listed is reported like any other failed start.
     std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
-        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
+        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeSystemDriver(*midiSystem));
         app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}});
         app::MainWindow& window = program.mainWindow();
         prompts.setParent(&window);
