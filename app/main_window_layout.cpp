@@ -153,7 +153,7 @@ void MainWindow::buildLayout() {
     status->setSizeGripEnabled(false);
     incomingPanel_ = StatusPanel(status, "incomingPanel", QStringLiteral("Incoming:"), 0);
     devicePanel_ = StatusPanel(status, "devicePanel", QStringLiteral("Midi device: enabled"), 0);
-    StatusPanel(status, "restPanel", QString(), 1);
+    deviceNewsPanel_ = StatusPanel(status, "restPanel", QString(), 1);
 
     buildMenus();
 }
