@@ -8,6 +8,7 @@
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "base/error.h"
+#include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
 #include "midi/midi_inputs.h"
 #include "midi/system_driver.h"
@@ -92,7 +93,7 @@ int main(int argc, char* argv[]) {
         QMetaObject::invokeMethod(
             qApp,
             [&prompts, text = std::move(text)] {
-                prompts.notice(QString::fromStdString(text), QStringLiteral("SendKeys"));
+                prompts.notice(QString::fromStdString(text), QLatin1StringView(keys::kSendKeysCaption));
             },
             Qt::QueuedConnection);
     });

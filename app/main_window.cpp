@@ -9,9 +9,11 @@
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
+#include "keys/sendkeys.h"
 #include "midi/midi_inputs.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QLabel>
 #include <QListView>
 #include <QPalette>
@@ -51,7 +53,8 @@ void MainWindow::setUp() {
             QMetaObject::invokeMethod(
                 this,
                 [this, message = std::move(message)] {
-                    services_.prompts.notice(QString::fromStdString(message), QStringLiteral("SendKeys"));
+                    services_.prompts.notice(QString::fromStdString(message),
+                                             QLatin1StringView(keys::kSendKeysCaption));
                 },
                 Qt::QueuedConnection);
         },
@@ -248,6 +251,8 @@ void MainWindow::onDeviceEvent(const midi::DeviceEvent& event) {
     }
     deviceNewsPanel_->setText(text);
     deviceNewsTimer_->start();
+    // And in the log, for whoever looks after the show.
+    qInfo("%s", qUtf8Printable(text));
 }
 
 void MainWindow::connectEnabledDevices() {

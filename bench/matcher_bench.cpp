@@ -94,10 +94,10 @@ std::atomic<Clock::rep> firstKeyAt{0};
 
 class TimingPort final : public test::RecordingKeyboard {
 public:
-    void KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override {
+    void Press(keys::Key key) override {
         Clock::rep expected = 0;
         firstKeyAt.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
-        RecordingKeyboard::KeyEvent(vk, scanCode, flags);
+        RecordingKeyboard::Press(key);
     }
 };
 

@@ -24,12 +24,11 @@ using Clock = std::chrono::steady_clock;
 class TickPort final : public test::RecordingKeyboard {
 public:
     TickPort() { ticks_.reserve(4096); }
-    void KeyEvent(keys::VirtualKey, std::uint8_t, std::uint32_t flags) override {
-        if ((flags & keys::kKeyUpFlag) == 0) {
-            std::lock_guard lock(lock_);
-            ticks_.push_back(Clock::now());
-        }
+    void Press(keys::Key) override {
+        std::lock_guard lock(lock_);
+        ticks_.push_back(Clock::now());
     }
+    void Release(keys::Key) override {}
     std::vector<Clock::time_point> Ticks() {
         std::lock_guard lock(lock_);
         return ticks_;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -18,18 +19,14 @@ std::atomic<long> allocations{0};
 
 class NullPort : public tonvarra::keys::KeyboardPort {
 public:
-    tonvarra::keys::KeyCode CharToKeyCode(char c) override { return tonvarra::keys::UsLayoutKeyCode(c); }
-    std::uint8_t ScanCode(tonvarra::keys::VirtualKey vk) override {
-        return tonvarra::keys::UsLayoutScanCode(vk);
+    std::optional<tonvarra::keys::KeyStroke> KeyFor(char c) override {
+        return tonvarra::keys::UsLayoutKeyFor(c);
     }
-    void KeyEvent(tonvarra::keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override {
-        benchmark::DoNotOptimize(vk + scanCode + flags);
-    }
+    void Press(tonvarra::keys::Key key) override { benchmark::DoNotOptimize(key); }
+    void Release(tonvarra::keys::Key key) override { benchmark::DoNotOptimize(key); }
     bool NumLockOn() override { return false; }
-    void GetKeyboardState(std::span<std::uint8_t, 256>) override {}
-    void SetKeyboardState(std::span<const std::uint8_t, 256>) override {}
-    void Drain() override {}
-    void MessageBox(std::string_view) override {}
+    void ToggleNumLock() override {}
+    void Flush() override {}
     void ReleaseAll() override {}
 };
 
@@ -38,16 +35,16 @@ static_assert(kForty.size() == 40);
 
 void Run(benchmark::State& state, std::string_view text) {
     NullPort port;
-    tonvarra::keys::SendKeys(port, text, true); // the first call may set things up
+    (void)tonvarra::keys::SendKeys(port, text, true); // the first call may set things up
     // Counted apart from the timing loop, whose own bookkeeping may allocate.
     constexpr int kCounted = 1000;
     const long before = allocations.load();
     for (int i = 0; i < kCounted; ++i) {
-        benchmark::DoNotOptimize(tonvarra::keys::SendKeys(port, text, true));
+        benchmark::DoNotOptimize(tonvarra::keys::SendKeys(port, text, true).finished);
     }
     const long allocated = allocations.load() - before;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tonvarra::keys::SendKeys(port, text, true));
+        benchmark::DoNotOptimize(tonvarra::keys::SendKeys(port, text, true).finished);
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["allocs_per_call"] = static_cast<double>(allocated) / kCounted;

@@ -2,45 +2,57 @@
 
 #include "keys/sendkeys.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <optional>
 
 namespace tonvarra::engine {
 
 namespace {
 
-// Passes the key events through and keeps the messages of the one SendKeys
-// call it serves, so that the call never waits for the user. Once aborted it
-// lets only the releases of keys it pressed through.
-class CapturingPort final : public keys::KeyboardPort {
+// Passes the key events of the one SendKeys call it serves through. Once
+// aborted it lets only the releases of keys it pressed through.
+class AbortablePort final : public keys::KeyboardPort {
 public:
-    CapturingPort(keys::KeyboardPort& inner, const std::atomic<bool>* abort)
+    AbortablePort(keys::KeyboardPort& inner, const std::atomic<bool>* abort)
         : inner_(inner)
         , abort_(abort) {}
 
-    keys::KeyCode CharToKeyCode(char c) override { return inner_.CharToKeyCode(c); }
-    std::uint8_t ScanCode(keys::VirtualKey vk) override { return inner_.ScanCode(vk); }
-    void KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override {
-        const bool up = (flags & keys::kKeyUpFlag) != 0;
-        if (Aborted() && !(up && down_[vk])) {
+    std::optional<keys::KeyStroke> KeyFor(char c) override { return inner_.KeyFor(c); }
+    void Press(keys::Key key) override {
+        if (Aborted()) {
             return;
         }
-        inner_.KeyEvent(vk, scanCode, flags);
-        down_[vk] = !up;
-    }
-    bool NumLockOn() override { return inner_.NumLockOn(); }
-    void GetKeyboardState(std::span<std::uint8_t, 256> state) override { inner_.GetKeyboardState(state); }
-    void SetKeyboardState(std::span<const std::uint8_t, 256> state) override {
-        inner_.SetKeyboardState(state);
-    }
-    void Drain() override {
-        if (!Aborted()) {
-            inner_.Drain();
+        inner_.Press(key);
+        if (std::ranges::find(down_.begin(), down_.begin() + downCount_, key) == down_.begin() + downCount_ &&
+            downCount_ < down_.size()) {
+            down_[downCount_++] = key;
         }
     }
-    void MessageBox(std::string_view text) override { messages.emplace_back(text); }
+    void Release(keys::Key key) override {
+        const auto end = down_.begin() + downCount_;
+        const auto at = std::ranges::find(down_.begin(), end, key);
+        const bool wasDown = at != end;
+        if (wasDown) {
+            *at = down_[--downCount_];
+        }
+        if (!Aborted() || wasDown) {
+            inner_.Release(key);
+        }
+    }
+    bool NumLockOn() override { return inner_.NumLockOn(); }
+    void ToggleNumLock() override {
+        if (!Aborted()) {
+            inner_.ToggleNumLock();
+        }
+    }
+    void Flush() override {
+        if (!Aborted()) {
+            inner_.Flush();
+        }
+    }
     void ReleaseAll() override { inner_.ReleaseAll(); }
-
-    std::vector<std::string> messages;
 
 private:
     [[nodiscard]] bool Aborted() const {
@@ -49,7 +61,9 @@ private:
 
     keys::KeyboardPort& inner_;
     const std::atomic<bool>* abort_;
-    std::bitset<256> down_;
+    // A call holds four modifiers and one key at most; no allocation per call.
+    std::array<keys::Key, 8> down_{};
+    std::size_t downCount_ = 0;
 };
 
 } // namespace
@@ -59,16 +73,15 @@ GuardedSender::GuardedSender(keys::KeyboardPort& port, Reporter report)
     , report_(std::move(report)) {}
 
 std::vector<std::string> GuardedSender::Send(std::string_view sequence, const std::atomic<bool>* abort) {
-    CapturingPort capture(port_, abort);
+    AbortablePort port(port_, abort);
     try {
-        // The result only tells an empty or unclosed sequence apart; the messages say why.
-        (void)keys::SendKeys(capture, sequence, true);
+        // The result's flag only tells an empty or unclosed sequence apart; the messages say why.
+        return keys::SendKeys(port, sequence, true).messages;
     } catch (const std::exception& e) {
-        capture.messages.emplace_back(e.what());
+        return {e.what()};
     } catch (...) {
-        capture.messages.emplace_back("The key sequence could not be sent.");
+        return {"The key sequence could not be sent."};
     }
-    return std::move(capture.messages);
 }
 
 void GuardedSender::ReportOnce(std::string_view sequence, const std::vector<std::string>& messages) {

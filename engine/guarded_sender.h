@@ -2,13 +2,12 @@
 
 // GuardedSender: SendKeys for the delivery and key-repeat threads. A sequence that
 // fails there must neither block the thread with a message nor leave it by an
-// exception, and a failure that recurs must not flood the user: the messages are
-// collected during the call and reported once per hotkey sequence and message.
+// exception, and a failure that recurs must not flood the user: the messages that
+// SendKeys returns are reported once per hotkey sequence and message.
 
 #include "keys/keyboard_port.h"
 
 #include <atomic>
-#include <bitset>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -25,7 +24,7 @@ public:
     GuardedSender(keys::KeyboardPort& port, Reporter report);
 
     // Types a Windows-1252 sequence with waiting requested. Returns the messages
-    // that SendKeys raised or the text of the exception that ended it; empty when
+    // that SendKeys gave or the text of the exception that ended it; empty when
     // the sequence went through cleanly. Once *abort turns true, no key goes down
     // any more and nothing waits, so a long sequence ends at once; the keys that
     // it already pressed still go up.

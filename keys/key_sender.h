@@ -1,49 +1,50 @@
 #pragma once
 
-// KeySender: the building blocks that turn parsed key actions into key events
-// on a KeyboardPort, with the state of one SendKeys call (the group flag and the
-// three held-modifier flags).
+// KeySender: runs parsed key actions on a KeyboardPort, with the state of one
+// SendKeys call: the group flag, the modifiers held for the next key, and the
+// messages collected for the user.
 
 #include "keys/key_sequence.h"
 #include "keys/keyboard_port.h"
 
-#include <cstdint>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace tonvarra::keys {
 
 class KeySender {
 public:
-    KeySender(KeyboardPort& port, bool wait)
+    KeySender(KeyboardPort& port, bool wait, std::vector<std::string>& messages)
         : port_(port)
-        , wait_(wait) {}
+        , wait_(wait)
+        , messages_(messages) {}
 
-    // Runs one action; false for UnclosedGroup. Throws tonvarra::ConvertError
-    // for BadRepeatCount. Held modifiers stay down for the next action.
+    // Runs one action; false when it ends the call ("No Close", a repeat count
+    // that is not an integer). Held modifiers stay down for the next action.
     bool Run(const KeyAction& action);
 
-    // One key event, then the drain when the call waits.
-    void EmitKeyEvent(VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags);
-    // count key-downs (each followed by a key-up when withRelease). NUM LOCK
-    // flips its toggle once instead, whatever the count.
-    void PressVirtualKey(VirtualKey vk, std::uint32_t count, bool withRelease);
-    void ReleaseVirtualKey(VirtualKey vk);
-    // The key with the Shift, Control and Alt its high byte asks for.
-    void TypeKeyCode(KeyCode code, std::uint32_t count);
-    // Lets the held modifiers up unless a group is open.
-    void ReleaseHeldModifiers();
     // Lets every modifier this call holds up, open group or not, so that no
-    // way out of a call leaves a key down.
+    // way out of a call leaves a key down, a port that failed included.
     void ReleaseAllHeld();
-    void ShowSendKeysMessage(std::string_view text);
 
 private:
+    // One key event, then the flush when the call waits.
+    void Press(Key key);
+    void Release(Key key);
+    // The key with its own modifiers around it, count times. NUM LOCK flips
+    // its toggle once instead, whatever the count.
+    void Type(const KeyStroke& stroke, std::uint32_t count);
+    // Lets the modifiers of the key being typed up.
+    void ReleaseOwn();
+    // Lets the held modifiers up unless a group is open.
+    void ReleaseHeldModifiers();
+
     KeyboardPort& port_;
     bool wait_;
+    std::vector<std::string>& messages_;
     bool inGroup_ = false;
-    bool shiftHeld_ = false;
-    bool controlHeld_ = false;
-    bool altHeld_ = false;
+    Modifiers held_; // by "+", "^" and "%", for the next key or group
+    Modifiers own_;  // by the key being typed, for itself
 };
 
 } // namespace tonvarra::keys

@@ -1,14 +1,12 @@
 #include "keys/key_sequence.h"
 
 #include "base/cp1252.h"
-#include "keys/key_name_table.h"
+#include "keys/key_names.h"
 
 #include <limits>
 
 namespace tonvarra::keys {
 namespace {
-
-constexpr std::uint16_t kShiftBit = 0x0100;
 
 // Only a to z change, as in the byte-wise upper-casing of the group text.
 constexpr char UpperAscii(char c) {
@@ -33,16 +31,16 @@ std::optional<KeyAction> KeySequenceParser::Next() {
             return CloseGroup{};
         case '+':
             ++pos_;
-            return HoldModifier{kShiftKey};
+            return HoldModifier{Key::Shift};
         case '^':
             ++pos_;
-            return HoldModifier{kControlKey};
+            return HoldModifier{Key::Control};
         case '%':
             ++pos_;
-            return HoldModifier{kAltKey};
+            return HoldModifier{Key::Alt};
         case '~':
             ++pos_;
-            return TypeKey{kEnterKey, 1};
+            return TypeKey{{Key::Enter, {}}, 1};
         case '{': {
             bool skipped = false;
             auto action = BraceGroup(skipped);
@@ -53,29 +51,31 @@ std::optional<KeyAction> KeySequenceParser::Next() {
         }
         default: {
             ++pos_;
-            const KeyCode code = port_.CharToKeyCode(c);
-            if (code == kNoKey) {
+            const auto stroke = port_.KeyFor(c);
+            if (!stroke) {
                 return ShowMessage{kInvalidCharMessage};
             }
-            return TypeKey{code, 1};
+            return TypeKey{*stroke, 1};
         }
         }
     }
     return std::nullopt;
 }
 
-KeyCode KeySequenceParser::BraceCode(char brace, VirtualKey fallback) {
-    // On a US layout the layout's own answer is the bracket key with Shift; on
-    // others the brace sits elsewhere (German AltGr+7), and the user asked for a brace.
-    const KeyCode code = port_.CharToKeyCode(brace);
-    return code != kNoKey ? code : static_cast<KeyCode>(kShiftBit | fallback);
+KeyStroke KeySequenceParser::BraceStroke(char brace) {
+    // The layout's own answer first: the brace may sit elsewhere (German AltGr+7),
+    // and the user asked for a brace. Without one, the US brace key.
+    if (const auto stroke = port_.KeyFor(brace)) {
+        return *stroke;
+    }
+    return {brace == '{' ? Key{'['} : Key{']'}, {.shift = true}};
 }
 
 std::optional<KeyAction> KeySequenceParser::BraceGroup(bool& skipped) {
     // "{{}" is a left brace; the three characters go whatever the third one is.
     if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '{') {
         pos_ += 3;
-        return TypeKey{BraceCode('{', kLeftBracketKey), 1};
+        return TypeKey{BraceStroke('{'), 1};
     }
     ++pos_;
     std::size_t length = 0;
@@ -94,7 +94,7 @@ std::optional<KeyAction> KeySequenceParser::BraceGroup(bool& skipped) {
     // A group directly followed by "}" types a right brace, which is how "{}}" works.
     if (pos_ < text_.size() && text_[pos_] == '}') {
         ++pos_;
-        return TypeKey{BraceCode('}', kRightBracketKey), 1};
+        return TypeKey{BraceStroke('}'), 1};
     }
 
     std::string_view name(groupText_, length);
@@ -111,20 +111,19 @@ std::optional<KeyAction> KeySequenceParser::BraceGroup(bool& skipped) {
         name = name.substr(0, blank);
     }
 
-    KeyCode code = kNoKey;
     if (name.size() == 1) {
-        code = port_.CharToKeyCode(name[0]);
-        if (code == kNoKey) {
+        const auto stroke = port_.KeyFor(name[0]);
+        if (!stroke) {
             skipped = true; // no message for a single character without a key
             return std::nullopt;
         }
-    } else {
-        code = LookupKeyName(name);
-        if (code == kNoKey) {
-            return ShowMessage{kInvalidKeyNameMessage};
-        }
+        return TypeKey{*stroke, count};
     }
-    return TypeKey{code, count};
+    const auto key = FindKeyName(name);
+    if (!key) {
+        return ShowMessage{kInvalidKeyNameMessage};
+    }
+    return TypeKey{{*key, {}}, count};
 }
 
 std::optional<std::int32_t> ParseRepeatCount(std::string_view text) {

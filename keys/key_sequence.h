@@ -1,7 +1,7 @@
 #pragma once
 
 // The key-sequence language ("+(ab)c", "{TAB 3}", "^%~") read into actions. The
-// parser asks the port only for the character mapping, so a sequence can be
+// parser asks the port only which key types a character, so a sequence can be
 // checked without sending anything; SendKeys runs the same actions.
 
 #include "keys/keyboard_port.h"
@@ -15,7 +15,6 @@
 
 namespace tonvarra::keys {
 
-inline constexpr std::string_view kSendKeysCaption = "SendKeys";
 inline constexpr std::string_view kInvalidKeyNameMessage = "Invalid Key Name"; // unknown name in braces
 inline constexpr std::string_view kInvalidCharMessage = "Invalid KeyName";     // character without a key
 inline constexpr std::string_view kNoCloseMessage = "No Close";
@@ -26,14 +25,14 @@ struct OpenGroup {};
 struct CloseGroup {};
 // "+", "^", "%": the modifier goes down and stays held for the next key or group.
 struct HoldModifier {
-    VirtualKey vk;
+    Key key;
 };
-// A key with the shift state it needs, count times, then the held modifiers go up.
+// A key with the modifiers it needs, count times, then the held modifiers go up.
 struct TypeKey {
-    KeyCode code;
+    KeyStroke stroke;
     std::uint16_t count;
 };
-// A message to show; processing goes on.
+// A message for the user; processing goes on.
 struct ShowMessage {
     std::string_view text;
 };
@@ -61,7 +60,7 @@ private:
     static constexpr std::size_t kMaxGroupText = 20;
 
     [[nodiscard]] std::optional<KeyAction> BraceGroup(bool& skipped);
-    [[nodiscard]] KeyCode BraceCode(char brace, VirtualKey fallback);
+    [[nodiscard]] KeyStroke BraceStroke(char brace);
 
     KeyboardPort& port_;
     std::string_view text_;

@@ -5,9 +5,10 @@
 
 namespace tonvarra::keys {
 
-bool SendKeys(KeyboardPort& port, std::string_view Text, bool Wait) {
-    KeySequenceParser parser(port, Text);
-    KeySender sender(port, Wait);
+SendKeysResult SendKeys(KeyboardPort& port, std::string_view text, bool wait) {
+    SendKeysResult result;
+    KeySequenceParser parser(port, text);
+    KeySender sender(port, wait, result.messages);
     bool reachedEnd = true;
     try {
         while (const auto action = parser.Next()) {
@@ -23,12 +24,13 @@ bool SendKeys(KeyboardPort& port, std::string_view Text, bool Wait) {
     }
     // An open group ("+(ab") keeps its modifiers held to here; they go up now.
     sender.ReleaseAllHeld();
-    return reachedEnd && Text.substr(0, Text.find('\0')).size() > 0;
+    result.finished = reachedEnd && !text.substr(0, text.find('\0')).empty();
+    return result;
 }
 
-std::vector<std::string> CheckKeySequence(KeyboardPort& port, std::string_view Text) {
+std::vector<std::string> CheckKeySequence(KeyboardPort& port, std::string_view text) {
     std::vector<std::string> messages;
-    KeySequenceParser parser(port, Text);
+    KeySequenceParser parser(port, text);
     while (const auto action = parser.Next()) {
         if (const auto* m = std::get_if<ShowMessage>(&*action)) {
             messages.emplace_back(m->text);

@@ -2,7 +2,7 @@
 
 // The keyboard port the program uses: XTest where an X display opens, else
 // uinput where /dev/uinput opens, else a port that sends nothing and says once,
-// through the sink, why keystrokes cannot be sent.
+// through the notice sink, why keystrokes cannot be sent.
 
 #include "keys/keyboard_port.h"
 
@@ -12,32 +12,30 @@
 
 namespace tonvarra::keys {
 
-[[nodiscard]] std::unique_ptr<KeyboardPort>
-MakeSystemKeyboardPort(std::function<void(std::string)> messageSink);
+// Where a port hands what the user must know about the port itself (it cannot
+// send, its display went away). The program posts it to the GUI thread, so
+// calling it never waits for the user.
+using NoticeSink = std::function<void(std::string)>;
+
+[[nodiscard]] std::unique_ptr<KeyboardPort> MakeSystemKeyboardPort(NoticeSink notices);
 
 // The same choice over a given display (nullptr: $DISPLAY) and uinput device.
-[[nodiscard]] std::unique_ptr<KeyboardPort> MakeKeyboardPort(MessageSink messageSink, const char* displayName,
+[[nodiscard]] std::unique_ptr<KeyboardPort> MakeKeyboardPort(NoticeSink notices, const char* displayName,
                                                              const char* uinputPath);
 
 // The port that sends nothing: characters map by a US layout so that sequences
-// are still read and checked; messages go to the sink.
+// are still read and checked.
 class NoKeyboardPort : public KeyboardPort {
 public:
-    explicit NoKeyboardPort(MessageSink sink)
-        : sink_(std::move(sink)) {}
-
-    [[nodiscard]] KeyCode CharToKeyCode(char c) override;
-    [[nodiscard]] std::uint8_t ScanCode(VirtualKey vk) override;
-    void KeyEvent(VirtualKey, std::uint8_t, std::uint32_t) override {}
+    [[nodiscard]] std::optional<KeyStroke> KeyFor(char c) override;
+    void Press(Key) override {}
+    void Release(Key) override {}
     [[nodiscard]] bool NumLockOn() override { return numLock_; }
-    void GetKeyboardState(std::span<std::uint8_t, 256> state) override;
-    void SetKeyboardState(std::span<const std::uint8_t, 256> state) override;
-    void Drain() override {}
-    void MessageBox(std::string_view text) override;
+    void ToggleNumLock() override { numLock_ = !numLock_; }
+    void Flush() override {}
     void ReleaseAll() override {}
 
 private:
-    MessageSink sink_;
     bool numLock_ = false;
 };
 

@@ -1,19 +1,18 @@
 #pragma once
 
-// The US keyboard layout as numbers: the character-to-key mapping and the scan
-// codes of the virtual keys. Ports that cannot ask a live layout (uinput, the
-// port that sends nothing, the recording port of the tests) answer with it.
+// The US keyboard layout: which key types a character. Ports that cannot ask a
+// live layout (uinput, the port that sends nothing, the recording port of the
+// tests) answer with it, and every port types control characters with it.
 
 #include "keys/keyboard_port.h"
 
-#include <cstdint>
+#include <optional>
 
 namespace tonvarra::keys {
 
-// The KeyCode that types the Windows-1252 character c on a US layout, or kNoKey.
-[[nodiscard]] KeyCode UsLayoutKeyCode(char c);
-
-// The set-1 scan code of vk on a US keyboard (the low byte; 0 when none).
-[[nodiscard]] std::uint8_t UsLayoutScanCode(VirtualKey vk);
+// The key and modifiers that type the Windows-1252 character c on a US layout,
+// or nothing. Tab, CR, backspace, LF (Control+Enter) and Escape (Control+[)
+// are the control characters that have keys.
+[[nodiscard]] std::optional<KeyStroke> UsLayoutKeyFor(char c);
 
 } // namespace tonvarra::keys

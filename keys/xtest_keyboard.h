@@ -5,6 +5,7 @@
 
 #include "keys/keyboard_port.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,22 +14,23 @@ namespace tonvarra::keys {
 class XTestKeyboard : public KeyboardPort {
 public:
     // A port on displayName (nullptr: $DISPLAY), or nullptr with the reason in
-    // whyNot when the display cannot be opened or lacks XTest or XKB.
-    [[nodiscard]] static std::unique_ptr<XTestKeyboard> Open(MessageSink sink, std::string& whyNot,
+    // whyNot when the display cannot be opened or lacks XTest or XKB. When the
+    // connection is lost later, connectionLost is called once with the text for
+    // the user, and the port sends nothing any more.
+    [[nodiscard]] static std::unique_ptr<XTestKeyboard> Open(std::function<void(std::string)> connectionLost,
+                                                             std::string& whyNot,
                                                              const char* displayName = nullptr);
     ~XTestKeyboard() override; // releases every key it holds down
 
     XTestKeyboard(const XTestKeyboard&) = delete;
     XTestKeyboard& operator=(const XTestKeyboard&) = delete;
 
-    [[nodiscard]] KeyCode CharToKeyCode(char c) override;
-    [[nodiscard]] std::uint8_t ScanCode(VirtualKey vk) override;
-    void KeyEvent(VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override;
+    [[nodiscard]] std::optional<KeyStroke> KeyFor(char c) override;
+    void Press(Key key) override;
+    void Release(Key key) override;
     [[nodiscard]] bool NumLockOn() override;
-    void GetKeyboardState(std::span<std::uint8_t, 256> state) override;
-    void SetKeyboardState(std::span<const std::uint8_t, 256> state) override;
-    void Drain() override;
-    void MessageBox(std::string_view text) override;
+    void ToggleNumLock() override;
+    void Flush() override;
     void ReleaseAll() override;
 
     struct Impl;

@@ -112,10 +112,7 @@ public:
         if (port == nullptr) {
             throw Error(driver_texts::CouldNotConnect);
         }
-        if (jack_connect(client_, source.c_str(), jack_port_name(port)) != 0) {
-            jack_port_unregister(client_, port);
-            throw Error(driver_texts::CouldNotConnect);
-        }
+        // Read before the connection is made, so that the first message after it is not lost.
         const std::uint32_t generation = ++generations_;
         {
             const std::lock_guard delivering(deliveryMutex_);
@@ -123,6 +120,14 @@ public:
         }
         slots_[slot].generation.store(generation, std::memory_order_relaxed);
         slots_[slot].port.store(port); // publishes the generation too
+        if (jack_connect(client_, source.c_str(), jack_port_name(port)) != 0) {
+            slots_[slot].port.store(nullptr);
+            WaitOutProcessCycle();
+            jack_port_unregister(client_, port);
+            const std::lock_guard delivering(deliveryMutex_);
+            deliveries_[slot] = {};
+            throw Error(driver_texts::CouldNotConnect);
+        }
         open_.push_back({source, slot, port});
     }
 

@@ -1,8 +1,8 @@
 #include "midi/midi_inputs.h"
 
 #include "base/error.h"
-#include "midi/handler_slot.h"
 #include "midi/midi_driver.h"
+#include "midi/sink_slot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,8 +73,8 @@ struct MidiInputs::Impl {
 
     std::vector<std::string> names;
     std::vector<std::unique_ptr<Input>> inputs; // by address: the driver holds pointers to them
-    HandlerSlot<MessageSink> sink;
-    HandlerSlot<DeviceEventSink> deviceEvents;
+    SinkSlot<MessageSink> sink;
+    SinkSlot<DeviceEventSink> deviceEvents;
     std::atomic<std::uint64_t> deliveryFaults{0};
     // Declared last so that it is destroyed first: the driver's threads end before
     // the inputs and slots that they call go away.

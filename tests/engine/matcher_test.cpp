@@ -257,7 +257,6 @@ TEST(Matcher, AFailingSingleKeystrokeIsReportedOncePerMessageAndDeliveryGoesOn) 
     EXPECT_EQ(sink.Reports(),
               (std::vector<std::string>{"Invalid Key Name", "'Q' is not a valid integer value",
                                         "The key sequence holds a character that no key can type."}));
-    EXPECT_TRUE(port.Messages().empty()) << "a message box would hold the delivery thread";
     EXPECT_EQ(TypedLetters(port), "c");
     EXPECT_TRUE(port.KeysDown().empty());
 }
@@ -273,7 +272,6 @@ TEST(Matcher, AFailingHeldSequenceStopsTheRepeatAndIsReportedOnce) {
     ASSERT_TRUE(WaitFor([&] { return !matcher.Repeating(); }));
     std::this_thread::sleep_for(20ms); // twenty periods in which a running repeat would fail again
     EXPECT_EQ(sink.Reports(), std::vector<std::string>{"Invalid Key Name"});
-    EXPECT_TRUE(port.Messages().empty());
     EXPECT_TRUE(port.KeysDown().empty());
 }
 
@@ -301,9 +299,13 @@ TEST(Matcher, ANewHoldReplacesTheHeldKeysOfARunningRepeat) {
 // A port that takes a moment per event, like one that waits for its server.
 class SlowKeyboard : public RecordingKeyboard {
 public:
-    void KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override {
+    void Press(keys::Key key) override {
         std::this_thread::sleep_for(1ms);
-        RecordingKeyboard::KeyEvent(vk, scanCode, flags);
+        RecordingKeyboard::Press(key);
+    }
+    void Release(keys::Key key) override {
+        std::this_thread::sleep_for(1ms);
+        RecordingKeyboard::Release(key);
     }
 };
 
@@ -312,7 +314,7 @@ TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     Sink sink;
     Matcher matcher(port, sink.reporter(), sink.notifier(), {1ms});
     matcher.Publish(std::make_shared<const store::HotkeyTable::Rows>(
-        store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}")}));
+        store::HotkeyTable::Rows{Hotkey("90, 3C, 64", "keystroke", "+{TAB 5000}{NUMLOCK}")}));
     Play(matcher, {0x90, 0x3C, 0x64});
     ASSERT_TRUE(WaitFor([&] { return port.Events().size() >= 10; }));
     matcher.StopAll();
@@ -320,6 +322,7 @@ TEST(Matcher, StopAllCutsShortAHeldSequenceUnderWay) {
     // Left to run, the tick under way would send its 10,002 events before StopAll returned.
     EXPECT_LT(port.Events().size(), 1000u);
     EXPECT_TRUE(port.KeysDown().empty()) << port.Trace().substr(0, 200);
+    EXPECT_FALSE(port.NumLockOn()) << "the rest of a stopped sequence toggled Num Lock";
     EXPECT_TRUE(sink.Reports().empty());
 }
 
@@ -328,10 +331,10 @@ TEST(Matcher, StopAllAndTheEndOfTheProgramReleaseHeldKeys) {
     {
         Matcher matcher(
             port, [](std::string) {}, [] {}, NoTicks());
-        port.KeyEvent(0x10, 0x2A, 0); // a Shift that some sequence left down
+        port.Press(keys::Key::Shift); // a Shift that some sequence left down
         matcher.StopAll();
         EXPECT_TRUE(port.KeysDown().empty());
-        port.KeyEvent(0x11, 0x1D, 0);
+        port.Press(keys::Key::Control);
     }
     EXPECT_TRUE(port.KeysDown().empty());
     EXPECT_EQ(port.ReleaseAllCalls(), 2);

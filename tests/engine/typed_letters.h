@@ -2,6 +2,7 @@
 
 #include "support/recording_keyboard.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tonvarra::test {
@@ -10,8 +11,9 @@ namespace tonvarra::test {
 inline std::string TypedLetters(const RecordingKeyboard& port) {
     std::string letters;
     for (const auto& event : port.Events()) {
-        if ((event.flags & keys::kKeyUpFlag) == 0 && event.vk >= 'A' && event.vk <= 'Z') {
-            letters += static_cast<char>(event.vk - 'A' + 'a');
+        const auto keysym = static_cast<std::uint32_t>(event.key);
+        if (event.down && keysym >= 'a' && keysym <= 'z') {
+            letters += static_cast<char>(keysym);
         }
     }
     return letters;

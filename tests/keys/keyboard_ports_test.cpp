@@ -1,7 +1,7 @@
 // The choice of port, and the uinput port's key table (the device itself is
 // tested on request where /dev/uinput can be opened).
 
-#include "keys/key_name_table.h"
+#include "keys/key_names.h"
 #include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
 #include "keys/uinput_keyboard.h"
@@ -32,28 +32,28 @@ TEST(SystemKeyboard, WithoutDisplayOrUinputSaysOnceWhyAndSendsNothing) {
     EXPECT_NE(messages[0].find(":9999"), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("/nonexistent/uinput"), std::string::npos) << messages[0];
 
-    EXPECT_TRUE(SendKeys(*port, "+(ab){TAB 3}", true));
-    EXPECT_TRUE(SendKeys(*port, "{NOSUCHKEY}", true));
+    EXPECT_TRUE(SendKeys(*port, "+(ab){TAB 3}{NUMLOCK}", true).finished);
+    // Sequences are still read and checked; the reason is not repeated.
+    EXPECT_EQ(SendKeys(*port, "{NOSUCHKEY}", true).messages, std::vector<std::string>{"Invalid Key Name"});
     port->ReleaseAll();
-    // Sequence messages still reach the user; the reason is not repeated.
-    EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages.back(), "Invalid Key Name");
+    EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST(UinputKeyboard, EveryKeyASequenceCanNameOrTypeHasACode) {
-    for (const auto& row : KeyNameTable) {
-        EXPECT_NE(EvdevKeyCode(row.vk, IsExtendedKey(row.vk)), 0u) << row.name;
+TEST(UinputKeyboard, EveryKeyASequenceCanNameTypeOrHoldHasACode) {
+    for (const auto& row : KeyNames) {
+        EXPECT_NE(EvdevKeyCode(row.key), 0u) << row.name;
     }
     for (int c = 0x20; c < 0x7F; ++c) {
-        const KeyCode code = UsLayoutKeyCode(static_cast<char>(c));
-        ASSERT_NE(code, kNoKey) << static_cast<char>(c);
-        EXPECT_NE(EvdevKeyCode(static_cast<VirtualKey>(code & 0xFF), false), 0u) << static_cast<char>(c);
+        const auto stroke = UsLayoutKeyFor(static_cast<char>(c));
+        ASSERT_TRUE(stroke.has_value()) << static_cast<char>(c);
+        EXPECT_NE(EvdevKeyCode(stroke->key), 0u) << static_cast<char>(c);
     }
-    for (const VirtualKey modifier : {kShiftKey, kControlKey, kAltKey}) {
-        EXPECT_NE(EvdevKeyCode(modifier, false), 0u);
+    for (const Key modifier : {Key::Shift, Key::Control, Key::Alt, Key::AltGr}) {
+        EXPECT_NE(EvdevKeyCode(modifier), 0u);
     }
-    EXPECT_EQ(EvdevKeyCode(0x24, true), static_cast<unsigned>(KEY_HOME));
-    EXPECT_EQ(EvdevKeyCode(0x24, false), static_cast<unsigned>(KEY_KP7));
+    // The navigation names are the main-block keys, not their keypad twins.
+    EXPECT_EQ(EvdevKeyCode(Key::Home), static_cast<unsigned>(KEY_HOME));
+    EXPECT_EQ(EvdevKeyCode(Key::Delete), static_cast<unsigned>(KEY_DELETE));
 }
 
 // Opt-in: a virtual keyboard's keys reach the session of whoever runs the tests.
@@ -62,7 +62,7 @@ TEST(UinputKeyboard, TheVirtualKeyboardSendsTheSequence) {
         GTEST_SKIP() << "set TONVARRA_TEST_UINPUT=1 to type into this machine's session through uinput";
     }
     std::string whyNot;
-    auto port = UinputKeyboard::Open({}, whyNot);
+    auto port = UinputKeyboard::Open(whyNot);
     if (port == nullptr) {
         GTEST_SKIP() << whyNot;
     }
@@ -71,7 +71,7 @@ TEST(UinputKeyboard, TheVirtualKeyboardSendsTheSequence) {
     libevdev* reader = nullptr;
     ASSERT_EQ(libevdev_new_from_fd(fd, &reader), 0);
 
-    SendKeys(*port, "+a{LEFT}", true);
+    (void)SendKeys(*port, "+a{LEFT}", true);
     std::vector<std::pair<unsigned, int>> got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (got.size() < 6 && std::chrono::steady_clock::now() < deadline) {

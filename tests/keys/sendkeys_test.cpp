@@ -1,22 +1,26 @@
-#include "base/error.h"
-#include "keys/key_name_table.h"
+#include "keys/key_names.h"
 #include "keys/key_sequence.h"
 #include "keys/sendkeys.h"
+#include "keys/us_layout.h"
 #include "support/recording_keyboard.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tonvarra::keys {
 namespace {
 
 using test::RecordingKeyboard;
+using Messages = std::vector<std::string>;
 
 struct SequenceCase {
     std::string text;
     std::string trace; // what the recording port saw, see RecordingKeyboard::Trace
-    bool result;
+    Messages messages;
+    bool finished;
 };
 
 std::ostream& operator<<(std::ostream& os, const SequenceCase& c) {
@@ -28,154 +32,149 @@ class SendKeysSequence : public ::testing::TestWithParam<SequenceCase> {};
 TEST_P(SendKeysSequence, SendsTheseEventsAndLeavesNothingDown) {
     const auto& c = GetParam();
     RecordingKeyboard port;
-    EXPECT_EQ(SendKeys(port, c.text, true), c.result);
+    const SendKeysResult result = SendKeys(port, c.text, true);
     EXPECT_EQ(port.Trace(), c.trace);
+    EXPECT_EQ(result.messages, c.messages);
+    EXPECT_EQ(result.finished, c.finished);
     EXPECT_TRUE(port.KeysDown().empty());
+    // The properties dialog's check warns with the very messages a send gives.
+    EXPECT_EQ(CheckKeySequence(port, c.text), c.messages);
 }
 
 const std::string kTab3 = "+TAB -TAB +TAB -TAB +TAB -TAB";
+const Messages kNone;
 
 INSTANTIATE_TEST_SUITE_P(
     Language, SendKeysSequence,
     ::testing::Values(
-        SequenceCase{"abc", "+A -A +B -B +C -C", true},
-        SequenceCase{"ABC", "+SHIFT +A -A -SHIFT +SHIFT +B -B -SHIFT +SHIFT +C -C -SHIFT", true},
-        SequenceCase{"+a", "+SHIFT +A -A -SHIFT", true},
-        SequenceCase{"^+a", "+CTRL +SHIFT +A -A -SHIFT -CTRL", true},
-        SequenceCase{"+(ab)c", "+SHIFT +A -A +B -B -SHIFT +C -C", true},
-        SequenceCase{"((+a)b", "+SHIFT +A -A -SHIFT +B -B", true},
-        SequenceCase{"++a", "+SHIFT +SHIFT +A -A -SHIFT", true},
-        SequenceCase{"^%(^)", "+CTRL +ALT +CTRL -CTRL -ALT", true},
-        SequenceCase{"{^}", "+SHIFT +6 -6 -SHIFT", true}, SequenceCase{"{TAB 3}", kTab3, true},
-        SequenceCase{"{tab}", "+TAB -TAB", true}, SequenceCase{"{TAB 0}", "", true},
-        SequenceCase{"{TAB +3}", kTab3, true}, SequenceCase{"{TAB 65539}", kTab3, true},
-        SequenceCase{"{TAB -2147483648}", "", true}, SequenceCase{"{a}", "+SHIFT +A -A -SHIFT", true},
-        SequenceCase{"{{}", "+SHIFT +0xDB -0xDB -SHIFT", true},
-        SequenceCase{"{{x", "+SHIFT +0xDB -0xDB -SHIFT", true},
-        SequenceCase{"{}}", "+SHIFT +0xDD -0xDD -SHIFT", true},
-        SequenceCase{"{TAB}}", "+SHIFT +0xDD -0xDD -SHIFT", true},
-        SequenceCase{"{LEFT}{DEL}{PGUP}", "+LEFT* -LEFT* +DEL* -DEL* +PGUP* -PGUP*", true},
-        SequenceCase{"{F5}{ENTER}", "+F5 -F5 +ENTER -ENTER", true},
-        SequenceCase{"{BACKSPACE}{BKSP}{BS}", "+BS -BS +BS -BS +BS -BS", true},
-        SequenceCase{"{CAPSLOCK}{SCROLLLOCK}", "+CAPSLOCK -CAPSLOCK +SCROLLLOCK -SCROLLLOCK", true},
-        SequenceCase{"+{LEFT 2}", "+SHIFT +LEFT* -LEFT* +LEFT* -LEFT* -SHIFT", true},
-        SequenceCase{"~", "+ENTER -ENTER", true}, SequenceCase{"+~", "+SHIFT +ENTER -ENTER -SHIFT", true},
+        SequenceCase{"abc", "+A -A +B -B +C -C", kNone, true},
+        SequenceCase{"ABC", "+SHIFT +A -A -SHIFT +SHIFT +B -B -SHIFT +SHIFT +C -C -SHIFT", kNone, true},
+        SequenceCase{"+a", "+SHIFT +A -A -SHIFT", kNone, true},
+        SequenceCase{"+A", "+SHIFT +SHIFT +A -A -SHIFT -SHIFT", kNone, true},
+        SequenceCase{"^+a", "+CTRL +SHIFT +A -A -SHIFT -CTRL", kNone, true},
+        SequenceCase{"+(ab)c", "+SHIFT +A -A +B -B -SHIFT +C -C", kNone, true},
+        SequenceCase{"((+a)b", "+SHIFT +A -A -SHIFT +B -B", kNone, true},
+        SequenceCase{"++a", "+SHIFT +SHIFT +A -A -SHIFT", kNone, true},
+        SequenceCase{"^%(^)", "+CTRL +ALT +CTRL -CTRL -ALT", kNone, true},
+        SequenceCase{"{^}", "+SHIFT +6 -6 -SHIFT", kNone, true}, SequenceCase{"{TAB 3}", kTab3, kNone, true},
+        SequenceCase{"{tab}", "+TAB -TAB", kNone, true}, SequenceCase{"{TAB 0}", "", kNone, true},
+        SequenceCase{"{TAB +3}", kTab3, kNone, true}, SequenceCase{"{TAB 65539}", kTab3, kNone, true},
+        SequenceCase{"{TAB -2147483648}", "", kNone, true},
+        SequenceCase{"{a}", "+SHIFT +A -A -SHIFT", kNone, true},
+        SequenceCase{"{{}", "+SHIFT +[ -[ -SHIFT", kNone, true},
+        SequenceCase{"{{x", "+SHIFT +[ -[ -SHIFT", kNone, true},
+        SequenceCase{"{}}", "+SHIFT +] -] -SHIFT", kNone, true},
+        SequenceCase{"{TAB}}", "+SHIFT +] -] -SHIFT", kNone, true},
+        SequenceCase{"{LEFT}{DEL}{PGUP}", "+LEFT -LEFT +DEL -DEL +PGUP -PGUP", kNone, true},
+        SequenceCase{"{F5}{ENTER}", "+F5 -F5 +ENTER -ENTER", kNone, true},
+        SequenceCase{"{BACKSPACE}{BKSP}{BS}", "+BS -BS +BS -BS +BS -BS", kNone, true},
+        SequenceCase{"{CAPSLOCK}{SCROLLLOCK}", "+CAPSLOCK -CAPSLOCK +SCROLLLOCK -SCROLLLOCK", kNone, true},
+        SequenceCase{"+{LEFT 2}", "+SHIFT +LEFT -LEFT +LEFT -LEFT -SHIFT", kNone, true},
+        SequenceCase{"~", "+ENTER -ENTER", kNone, true},
+        SequenceCase{"+~", "+SHIFT +ENTER -ENTER -SHIFT", kNone, true},
+        SequenceCase{"a\tb\n", "+A -A +TAB -TAB +B -B +CTRL +ENTER -ENTER -CTRL", kNone, true},
         // 20 characters of group text are kept, the rest dropped before the
         // blank is looked for: the second count loses its last digit.
-        SequenceCase{"{TAB 0000000000000003}", kTab3, true},
-        SequenceCase{"{TAB 00000000000000003}", "", true},
-        SequenceCase{"{NOSUCHKEY}", "[Invalid Key Name]", true},
-        SequenceCase{"{}", "[Invalid Key Name]", true},
-        SequenceCase{"+{NOSUCHKEY}a", "+SHIFT [Invalid Key Name] +A -A -SHIFT", true},
+        SequenceCase{"{TAB 0000000000000003}", kTab3, kNone, true},
+        SequenceCase{"{TAB 00000000000000003}", "", kNone, true}, SequenceCase{"", "", kNone, false},
+        SequenceCase{std::string("\0abc", 4), "", kNone, false},
+        SequenceCase{std::string("a\0b", 3), "+A -A", kNone, true},
+        // Unknown names and characters: a message each, and the call goes on.
+        SequenceCase{"{NOSUCHKEY}", "", {"Invalid Key Name"}, true},
+        SequenceCase{"{}", "", {"Invalid Key Name"}, true},
+        SequenceCase{"+{NOSUCHKEY}a", "+SHIFT +A -A -SHIFT", {"Invalid Key Name"}, true},
         SequenceCase{"+\x80"
                      "a",
-                     "+SHIFT [Invalid KeyName] +A -A -SHIFT", true},
-        SequenceCase{"+{\x80}a", "+SHIFT +A -A -SHIFT", true}, // no message for a one-character group
-        SequenceCase{"", "", false}, SequenceCase{std::string("\0abc", 4), "", false},
-        SequenceCase{std::string("a\0b", 3), "+A -A", true}, SequenceCase{"{TAB", "[No Close]", false},
-        SequenceCase{"{", "[No Close]", false},
-        // A call never leaves a modifier down: after "No Close" and at the end
-        // of a text whose group is still open, what it holds goes up.
-        SequenceCase{"+{TAB", "+SHIFT -SHIFT [No Close]", false},
-        SequenceCase{"+(ab", "+SHIFT +A -A +B -B -SHIFT", true},
-        SequenceCase{"%^+(a", "+ALT +CTRL +SHIFT +A -A -SHIFT -CTRL -ALT", true},
-        SequenceCase{"^(+", "+CTRL +SHIFT -SHIFT -CTRL", true}));
+                     "+SHIFT +A -A -SHIFT",
+                     {"Invalid KeyName"},
+                     true},
+        SequenceCase{"+{\x80}a", "+SHIFT +A -A -SHIFT", kNone, true}, // none for a one-character group
+        // An unclosed group ends the call, and what it holds goes up.
+        SequenceCase{"{TAB", "", {"No Close"}, false}, SequenceCase{"{", "", {"No Close"}, false},
+        SequenceCase{"+{TAB", "+SHIFT -SHIFT", {"No Close"}, false},
+        // An open group keeps its modifiers to the end of the text, no further.
+        SequenceCase{"+(ab", "+SHIFT +A -A +B -B -SHIFT", kNone, true},
+        SequenceCase{"%^+(a", "+ALT +CTRL +SHIFT +A -A -SHIFT -CTRL -ALT", kNone, true},
+        SequenceCase{"^(+", "+CTRL +SHIFT -SHIFT -CTRL", kNone, true},
+        // A count that is not an integer ends the call after the keys before it.
+        SequenceCase{"{TAB x}", "", {"'X' is not a valid integer value"}, false},
+        SequenceCase{"{ }", "", {"'' is not a valid integer value"}, false},
+        SequenceCase{"a^{TAB x}b", "+A -A +CTRL -CTRL", {"'X' is not a valid integer value"}, false},
+        SequenceCase{"+(a{F1 1.5}", "+SHIFT +A -A -SHIFT", {"'1.5' is not a valid integer value"}, false},
+        SequenceCase{"{TAB  3}", "", {"' 3' is not a valid integer value"}, false},
+        SequenceCase{"{TAB 3 }", "", {"'3 ' is not a valid integer value"}, false},
+        SequenceCase{"{TAB 0x10}", "", {"'0X10' is not a valid integer value"}, false},
+        SequenceCase{"{TAB -}", "", {"'-' is not a valid integer value"}, false},
+        SequenceCase{"{TAB 2147483648}", "", {"'2147483648' is not a valid integer value"}, false},
+        SequenceCase{"{TAB \xE9}", "", {"'\xC3\xA9' is not a valid integer value"}, false},
+        // Messages of every kind, in the order of the text.
+        SequenceCase{"{NOSUCHKEY}\x80{TAB x}",
+                     "",
+                     {"Invalid Key Name", "Invalid KeyName", "'X' is not a valid integer value"},
+                     false},
+        SequenceCase{
+            "\x80{NOSUCHKEY}a{TAB", "+A -A", {"Invalid KeyName", "Invalid Key Name", "No Close"}, false}));
 
 TEST(SendKeys, RepeatCountKeepsItsLowSixteenBits) {
     RecordingKeyboard port;
-    EXPECT_TRUE(SendKeys(port, "{TAB -1}", false));
+    EXPECT_TRUE(SendKeys(port, "{TAB -1}", false).finished);
     EXPECT_EQ(port.Events().size(), 2u * 65535u);
 }
 
-TEST(SendKeys, PassesTheScanCodeAndDrainsAfterEachEventOnlyWhenWaiting) {
+TEST(SendKeys, FlushesAfterEachEventOnlyWhenWaiting) {
     RecordingKeyboard port;
-    SendKeys(port, "A", false);
-    EXPECT_EQ(port.Drains(), 0);
+    (void)SendKeys(port, "A", false);
+    EXPECT_EQ(port.Flushes(), 0);
     const auto expected = std::vector<RecordingKeyboard::Event>{
-        {0x10, 0x2A, 0}, {0x41, 0x1E, 0}, {0x41, 0x1E, kKeyUpFlag}, {0x10, 0x2A, kKeyUpFlag}};
+        {Key::Shift, true}, {Key{'a'}, true}, {Key{'a'}, false}, {Key::Shift, false}};
     EXPECT_EQ(port.Events(), expected);
     port.Clear();
-    SendKeys(port, "A", true);
-    EXPECT_EQ(port.Drains(), 4);
+    (void)SendKeys(port, "A", true);
+    EXPECT_EQ(port.Flushes(), 4);
 }
 
-// The extended flag goes by virtual key, so every name of the table is checked.
-TEST(SendKeys, ExtendedFlagOnExactlyTheNavigationKeys) {
-    const std::string extended = " PGUP PGDN END HOME LEFT UP RIGHT DOWN INS DEL DELETE ";
-    for (const auto& row : KeyNameTable) {
-        if (row.vk == kNumLockKey) {
-            continue;
-        }
-        RecordingKeyboard port;
-        SendKeys(port, "{" + std::string(row.name) + "}", true);
-        const auto events = port.Events();
-        ASSERT_EQ(events.size(), 2u) << row.name;
-        const bool want = extended.find(" " + std::string(row.name) + " ") != std::string::npos;
-        EXPECT_EQ(events[0],
-                  (RecordingKeyboard::Event{row.vk, events[0].scanCode, want ? kExtendedKeyFlag : 0}))
-            << row.name;
-        EXPECT_EQ(events[1].flags, (want ? kExtendedKeyFlag : 0) | kKeyUpFlag) << row.name;
-    }
-}
-
-TEST(SendKeys, NumLockFlipsTheToggleOnceWithoutEvents) {
+TEST(SendKeys, NumLockFlipsTheToggleOnceWhateverTheCount) {
     RecordingKeyboard port;
-    SendKeys(port, "{NUMLOCK}", true);
-    EXPECT_TRUE(port.Events().empty());
+    (void)SendKeys(port, "{NUMLOCK}", true);
     EXPECT_TRUE(port.NumLockOn());
-    SendKeys(port, "{NUMLOCK 5}", true);
+    (void)SendKeys(port, "{NUMLOCK 5}", true);
     EXPECT_FALSE(port.NumLockOn());
+    (void)SendKeys(port, "{NUMLOCK 0}", true);
+    EXPECT_TRUE(port.NumLockOn());
     EXPECT_TRUE(port.Events().empty());
 }
 
-// Where the layout puts a brace elsewhere (German: AltGr+7, reported as
-// Control+Alt), "{{}" still types a brace rather than the bracket key's character.
+// Where the layout puts a brace elsewhere (German: AltGr+7), "{{}" still types
+// a brace rather than the bracket key's character.
 TEST(SendKeys, BraceGroupsFollowTheLayoutsBrace) {
     RecordingKeyboard port;
-    port.SetCharMapping([](char c) -> KeyCode { return c == '{' ? 0x637 : c == '}' ? 0x630 : kNoKey; });
-    SendKeys(port, "{{}{}}", true);
-    EXPECT_EQ(port.Trace(), "+CTRL +ALT +7 -7 -CTRL -ALT +CTRL +ALT +0 -0 -CTRL -ALT");
+    port.SetCharMapping([](char c) -> std::optional<KeyStroke> {
+        if (c == '{' || c == '}') {
+            return KeyStroke{c == '{' ? Key{'7'} : Key{'0'}, {.altGr = true}};
+        }
+        return std::nullopt;
+    });
+    (void)SendKeys(port, "{{}{}}", true);
+    EXPECT_EQ(port.Trace(), "+ALTGR +7 -7 -ALTGR +ALTGR +0 -0 -ALTGR");
 }
 
-struct BadCountCase {
-    std::string text;
-    std::string message;
-    std::string trace;
+// A port that fails as the B key goes down, like one whose display went away.
+class FailingKeyboard : public RecordingKeyboard {
+public:
+    void Press(Key key) override {
+        if (key == Key{'b'}) {
+            throw std::runtime_error("the port failed");
+        }
+        RecordingKeyboard::Press(key);
+    }
 };
 
-std::ostream& operator<<(std::ostream& os, const BadCountCase& c) {
-    return os << '"' << c.text << '"';
-}
-
-class SendKeysBadCount : public ::testing::TestWithParam<BadCountCase> {};
-
-TEST_P(SendKeysBadCount, ThrowsConvertErrorWithNothingLeftDown) {
-    const auto& c = GetParam();
-    RecordingKeyboard port;
-    try {
-        SendKeys(port, c.text, true);
-        FAIL() << "no ConvertError";
-    } catch (const ConvertError& e) {
-        EXPECT_EQ(std::string(e.what()), c.message);
-    }
-    EXPECT_EQ(port.Trace(), c.trace);
+TEST(SendKeys, APortThatFailsHalfwayIsLeftWithNothingDown) {
+    FailingKeyboard port;
+    EXPECT_THROW((void)SendKeys(port, "+(a^B)", true), std::runtime_error);
+    EXPECT_EQ(port.Trace(), "+SHIFT +A -A +CTRL +SHIFT -SHIFT -SHIFT -CTRL");
     EXPECT_TRUE(port.KeysDown().empty());
-    EXPECT_EQ(CheckKeySequence(port, c.text), std::vector<std::string>{c.message});
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Conversion, SendKeysBadCount,
-    ::testing::Values(BadCountCase{"{TAB x}", "'X' is not a valid integer value", ""},
-                      BadCountCase{"{ }", "'' is not a valid integer value", ""},
-                      BadCountCase{"a^{TAB x}b", "'X' is not a valid integer value", "+A -A +CTRL -CTRL"},
-                      BadCountCase{"+(a{F1 1.5}", "'1.5' is not a valid integer value",
-                                   "+SHIFT +A -A -SHIFT"},
-                      BadCountCase{"{TAB  3}", "' 3' is not a valid integer value", ""},
-                      BadCountCase{"{TAB 3 }", "'3 ' is not a valid integer value", ""},
-                      BadCountCase{"{TAB 0x10}", "'0X10' is not a valid integer value", ""},
-                      BadCountCase{"{TAB -}", "'-' is not a valid integer value", ""},
-                      BadCountCase{"{TAB 2147483648}", "'2147483648' is not a valid integer value", ""},
-                      BadCountCase{"{TAB \xE9}", "'\xC3\xA9' is not a valid integer value", ""}));
 
 TEST(ParseRepeatCount, AcceptsASignAndDigitsThatFitInt32) {
     EXPECT_EQ(ParseRepeatCount("0"), 0);
@@ -190,28 +189,55 @@ TEST(ParseRepeatCount, AcceptsASignAndDigitsThatFitInt32) {
     }
 }
 
-TEST(KeyNameTable, EveryNameIsFoundAndOnlyExactNames) {
-    for (const auto& row : KeyNameTable) {
-        EXPECT_EQ(LookupKeyName(row.name), row.vk) << row.name;
+TEST(KeyNames, EveryNameIsFoundAndOnlyExactNames) {
+    for (const auto& row : KeyNames) {
+        EXPECT_EQ(FindKeyName(row.name), row.key) << row.name;
     }
     for (const char* unknown : {"", "tab", "Tab", "TAB ", "F17", "A", "ZZZ", "BACKSPACES", "PRTSCR"}) {
-        EXPECT_EQ(LookupKeyName(unknown), kNoKey) << '"' << unknown << '"';
+        EXPECT_EQ(FindKeyName(unknown), std::nullopt) << '"' << unknown << '"';
     }
 }
 
-TEST(CheckKeySequence, ListsTheMessagesInOrderAndSendsNothing) {
+TEST(UsLayout, CharactersSitWhereAUsKeyboardHasThem) {
+    const struct {
+        char c;
+        std::optional<KeyStroke> stroke;
+    } cases[] = {
+        {'q', KeyStroke{Key{'q'}, {}}},
+        {'Q', KeyStroke{Key{'q'}, {.shift = true}}},
+        {'~', KeyStroke{Key{'`'}, {.shift = true}}},
+        {'!', KeyStroke{Key{'1'}, {.shift = true}}},
+        {')', KeyStroke{Key{'0'}, {.shift = true}}},
+        {'_', KeyStroke{Key{'-'}, {.shift = true}}},
+        {'|', KeyStroke{Key{'\\'}, {.shift = true}}},
+        {'"', KeyStroke{Key{'\''}, {.shift = true}}},
+        {'?', KeyStroke{Key{'/'}, {.shift = true}}},
+        {'/', KeyStroke{Key{'/'}, {}}},
+        {' ', KeyStroke{Key{' '}, {}}},
+        {'\r', KeyStroke{Key::Enter, {}}},
+        {'\x1B', KeyStroke{Key{'['}, {.control = true}}},
+        {'\0', std::nullopt},
+        {'\x7F', std::nullopt},
+        {'\x80', std::nullopt},
+        {'\xE9', std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UsLayoutKeyFor(c.c), c.stroke) << static_cast<int>(static_cast<unsigned char>(c.c));
+    }
+}
+
+TEST(CheckKeySequence, SendsNothing) {
     RecordingKeyboard port;
-    EXPECT_TRUE(CheckKeySequence(port, "+(ab){TAB 3}~^s").empty());
-    EXPECT_EQ(CheckKeySequence(port, "{NOSUCHKEY}\x80{TAB"),
-              (std::vector<std::string>{"Invalid Key Name", "Invalid KeyName", "No Close"}));
+    EXPECT_TRUE(CheckKeySequence(port, "+(ab){TAB 3}~^s{NUMLOCK}").empty());
+    EXPECT_EQ(CheckKeySequence(port, "{NOSUCHKEY}{TAB"), (Messages{"Invalid Key Name", "No Close"}));
     EXPECT_TRUE(port.Events().empty());
-    EXPECT_TRUE(port.Messages().empty());
+    EXPECT_FALSE(port.NumLockOn());
 }
 
 TEST(RecordingKeyboard, ReleaseAllLetsUpWhatIsDown) {
     RecordingKeyboard port;
-    port.KeyEvent(0x10, 0x2A, 0);
-    port.KeyEvent(0x41, 0x1E, 0);
+    port.Press(Key::Shift);
+    port.Press(Key{'a'});
     port.ReleaseAll();
     EXPECT_TRUE(port.KeysDown().empty());
     EXPECT_EQ(port.Trace(), "+SHIFT +A -SHIFT -A");

@@ -43,7 +43,7 @@ protected:
     // Sends text and returns what the window received once expected key events came.
     std::string Send(const std::string& text, std::size_t expectedEvents) {
         recorder_->Clear();
-        SendKeys(*port_, text, true);
+        (void)SendKeys(*port_, text, true);
         recorder_->WaitFor(expectedEvents);
         return recorder_->Trace();
     }
@@ -72,7 +72,10 @@ TEST_F(XTestKeyboardE2e, TheWindowReceivesTheSequences) {
         {"+(ab)c", "+Shift_L +A[S] -A[S] +B[S] -B[S] -Shift_L[S] +c -c", "ABc"},
         // The server drops the second Control down: the key is down already.
         {"^%(^)", "+Control_L +Alt_L[C] -Control_L[C1] -Alt_L[1]", ""},
-        {"{LEFT}", "+Left -Left", ""},
+        // The main-block keys, not their keypad twins, which this keymap has too.
+        {"{LEFT}{HOME}{PGDN}", "+Left -Left +Home -Home +Next -Next", ""},
+        {"{INS}{DEL}", "+Insert -Insert +Delete -Delete", "\x7F"},
+        {"a\tb\n", "+a -a +Tab -Tab +b -b +Control_L +Return[C] -Return[C] -Control_L[C]", "a\tb\r"},
         {"~", "+Return -Return", "\r"},
         {"+(ab", "+Shift_L +A[S] -A[S] +B[S] -B[S] -Shift_L[S]", "AB"},
     };
@@ -88,34 +91,51 @@ TEST_F(XTestKeyboardE2e, TheWindowReceivesTheSequences) {
 TEST_F(XTestKeyboardE2e, GermanLayoutTypesAltGrCharactersAndBraces) {
     ASSERT_TRUE(server_->SetLayout("de"));
     recorder_->Clear();
-    SendKeys(*port_, "zy{@}", true);
+    (void)SendKeys(*port_, "zy{@}", true);
     recorder_->WaitFor(8);
     EXPECT_EQ(recorder_->Typed(), "zy@");
     recorder_->Clear();
-    SendKeys(*port_, "{{}{}}~", true);
+    (void)SendKeys(*port_, "{{}{}}~", true);
     recorder_->WaitFor(10);
     EXPECT_EQ(recorder_->Typed(), "{}\r") << recorder_->Trace();
     EXPECT_EQ(recorder_->Trace().find("ISO_Level3_Shift") != std::string::npos, true) << recorder_->Trace();
 }
 
-TEST_F(XTestKeyboardE2e, CharacterMappingFollowsTheLiveKeymap) {
-    EXPECT_EQ(port_->CharToKeyCode('A'), 0x141);
-    EXPECT_EQ(port_->CharToKeyCode('~'), 0x1C0);
-    EXPECT_EQ(port_->CharToKeyCode('{'), 0x1DB);
-    EXPECT_EQ(port_->CharToKeyCode('\x80'), kNoKey); // no Euro key on a US keymap
-    ASSERT_TRUE(server_->SetLayout("de"));
-    EXPECT_EQ(port_->CharToKeyCode('z'), 0x5A);
-    EXPECT_EQ(port_->CharToKeyCode('Z'), 0x15A);
-    EXPECT_NE(port_->CharToKeyCode('@'), kNoKey);
-    EXPECT_EQ(port_->CharToKeyCode('@') >> 8, 0); // AltGr is the port's own business
+TEST_F(XTestKeyboardE2e, KeyForFollowsTheLiveKeymap) {
+    constexpr Modifiers kShift{.shift = true};
+    constexpr Modifiers kAltGr{.altGr = true};
+    const struct {
+        const char* layout;
+        char c;
+        std::optional<KeyStroke> stroke;
+    } cases[] = {
+        {"us", 'a', KeyStroke{Key{'a'}, {}}},
+        {"us", 'A', KeyStroke{Key{'a'}, kShift}},
+        {"us", '~', KeyStroke{Key{'`'}, kShift}},
+        {"us", '{', KeyStroke{Key{'['}, kShift}},
+        {"us", '\t', KeyStroke{Key::Tab, {}}},
+        {"us", '\x80', std::nullopt}, // no Euro key on a US keymap
+        {"us", '\xE9', std::nullopt},
+        {"de", 'z', KeyStroke{Key{'z'}, {}}},
+        {"de", 'Z', KeyStroke{Key{'z'}, kShift}},
+        {"de", '@', KeyStroke{Key{'q'}, kAltGr}},
+        {"de", '{', KeyStroke{Key{'7'}, kAltGr}},
+        {"de", '\x80', KeyStroke{Key{'e'}, kAltGr}},
+        {"de", '\xFC', KeyStroke{Key{0xFC}, {}}}, // u umlaut has a key of its own
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(server_->SetLayout(c.layout));
+        EXPECT_EQ(port_->KeyFor(c.c), c.stroke)
+            << c.layout << ' ' << static_cast<int>(static_cast<unsigned char>(c.c));
+    }
 }
 
 TEST_F(XTestKeyboardE2e, NumLockFlipsTheRealLockOnce) {
     const unsigned before = recorder_->LockedMods();
-    SendKeys(*port_, "{NUMLOCK 5}", true);
+    (void)SendKeys(*port_, "{NUMLOCK 5}", true);
     EXPECT_NE(recorder_->LockedMods(), before);
     EXPECT_TRUE(port_->NumLockOn());
-    SendKeys(*port_, "{NUMLOCK}", true);
+    (void)SendKeys(*port_, "{NUMLOCK}", true);
     EXPECT_EQ(recorder_->LockedMods(), before);
 }
 
@@ -127,8 +147,8 @@ TEST_F(XTestKeyboardE2e, KeysMissingFromTheKeymapAreBoundForTheMomentOnly) {
 }
 
 TEST_F(XTestKeyboardE2e, ReleaseAllLetsUpWhatThePortHolds) {
-    port_->KeyEvent(0x10, 0, 0);
-    port_->KeyEvent(0x41, 0, 0);
+    port_->Press(Key::Shift);
+    port_->Press(Key{'a'});
     port_->ReleaseAll();
     recorder_->WaitFor(4);
     EXPECT_EQ(recorder_->Trace(), "+Shift_L +A[S] -A[S] -Shift_L[S]");
@@ -140,12 +160,12 @@ TEST_F(XTestKeyboardE2e, TwoThreadsSendingAtOnceLoseNoKey) {
     constexpr int kRounds = 30;
     std::thread letters([this] {
         for (int i = 0; i < kRounds; ++i) {
-            SendKeys(*port_, "abc", true);
+            (void)SendKeys(*port_, "abc", true);
         }
     });
     std::thread tabs([this] {
         for (int i = 0; i < kRounds; ++i) {
-            SendKeys(*port_, "{TAB 3}", i % 2 == 0);
+            (void)SendKeys(*port_, "{TAB 3}", i % 2 == 0);
         }
     });
     letters.join();

@@ -1,6 +1,6 @@
 #include "recording_keyboard.h"
 
-#include "keys/key_name_table.h"
+#include "keys/key_names.h"
 #include "keys/us_layout.h"
 
 #include <algorithm>
@@ -8,99 +8,98 @@
 
 namespace tonvarra::test {
 
-std::string VirtualKeyName(keys::VirtualKey vk) {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
-        return std::string(1, static_cast<char>(vk));
+std::string KeyName(keys::Key key) {
+    using keys::Key;
+    const auto keysym = static_cast<std::uint32_t>(key);
+    if (keysym >= 'a' && keysym <= 'z') {
+        return std::string(1, static_cast<char>(keysym - 'a' + 'A'));
     }
-    switch (vk) {
-    case keys::kShiftKey:
+    if (keysym > ' ' && keysym < 0x7F) {
+        return std::string(1, static_cast<char>(keysym));
+    }
+    switch (key) {
+    case Key::Shift:
         return "SHIFT";
-    case keys::kControlKey:
+    case Key::Control:
         return "CTRL";
-    case keys::kAltKey:
+    case Key::Alt:
         return "ALT";
-    case 0x08:
+    case Key::AltGr:
+        return "ALTGR";
+    case Key::Backspace:
         return "BS"; // three names share it; one short one is enough
-    case 0x2E:
+    case Key::Delete:
         return "DEL";
-    case 0x1B:
+    case Key::Escape:
         return "ESC";
     default:
         break;
     }
-    for (const auto& row : keys::KeyNameTable) {
-        if (row.vk == vk) {
+    for (const auto& row : keys::KeyNames) {
+        if (row.key == key) {
             return std::string(row.name);
         }
     }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(vk));
+    if (keysym == ' ') {
+        return "SPACE";
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(keysym));
     return hex;
 }
 
 RecordingKeyboard::RecordingKeyboard()
-    : mapping_(keys::UsLayoutKeyCode) {}
+    : mapping_(keys::UsLayoutKeyFor) {}
 
-keys::KeyCode RecordingKeyboard::CharToKeyCode(char c) {
+std::optional<keys::KeyStroke> RecordingKeyboard::KeyFor(char c) {
     std::lock_guard lock(mutex_);
     return mapping_(c);
 }
 
-std::uint8_t RecordingKeyboard::ScanCode(keys::VirtualKey vk) {
-    return keys::UsLayoutScanCode(vk);
+void RecordingKeyboard::Record(keys::Key key, bool down) {
+    events_.push_back({key, down});
+    // Like a real key: a second down repeats, one up releases.
+    std::erase(down_, key);
+    if (down) {
+        down_.push_back(key);
+    }
 }
 
-void RecordingKeyboard::KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) {
+void RecordingKeyboard::Press(keys::Key key) {
     std::lock_guard lock(mutex_);
-    events_.push_back({vk, scanCode, flags});
-    const bool up = (flags & keys::kKeyUpFlag) != 0;
-    down_[vk] = !up; // like a real key: a second down repeats, one up releases
-    std::string entry = (up ? "-" : "+") + VirtualKeyName(vk);
-    if (flags & keys::kExtendedKeyFlag) {
-        entry += '*';
-    }
-    trace_.push_back(std::move(entry));
+    Record(key, true);
+}
+
+void RecordingKeyboard::Release(keys::Key key) {
+    std::lock_guard lock(mutex_);
+    Record(key, false);
 }
 
 bool RecordingKeyboard::NumLockOn() {
     std::lock_guard lock(mutex_);
-    return (state_[0x90] & 1) != 0;
+    return numLock_;
 }
 
-void RecordingKeyboard::GetKeyboardState(std::span<std::uint8_t, 256> state) {
+void RecordingKeyboard::ToggleNumLock() {
     std::lock_guard lock(mutex_);
-    std::copy(state_.begin(), state_.end(), state.begin());
+    numLock_ = !numLock_;
 }
 
-void RecordingKeyboard::SetKeyboardState(std::span<const std::uint8_t, 256> state) {
+void RecordingKeyboard::Flush() {
     std::lock_guard lock(mutex_);
-    std::copy(state.begin(), state.end(), state_.begin());
-}
-
-void RecordingKeyboard::Drain() {
-    std::lock_guard lock(mutex_);
-    ++drains_;
-}
-
-void RecordingKeyboard::MessageBox(std::string_view text) {
-    std::lock_guard lock(mutex_);
-    messages_.emplace_back(text);
-    trace_.push_back("[" + std::string(text) + "]");
+    ++flushes_;
 }
 
 void RecordingKeyboard::ReleaseAll() {
     std::lock_guard lock(mutex_);
     ++releaseAllCalls_;
-    for (int vk = 0; vk < 256; ++vk) {
-        if (down_[vk]) {
-            events_.push_back({static_cast<keys::VirtualKey>(vk), 0, keys::kKeyUpFlag});
-            trace_.push_back("-" + VirtualKeyName(static_cast<keys::VirtualKey>(vk)));
-        }
-        down_[vk] = false;
+    // In the order they went down.
+    for (const keys::Key key : std::vector(down_)) {
+        Record(key, false);
     }
 }
 
-void RecordingKeyboard::SetCharMapping(std::function<keys::KeyCode(char)> mapping) {
+void RecordingKeyboard::SetCharMapping(std::function<std::optional<keys::KeyStroke>(char)> mapping) {
     std::lock_guard lock(mutex_);
     mapping_ = std::move(mapping);
 }
@@ -110,26 +109,22 @@ std::vector<RecordingKeyboard::Event> RecordingKeyboard::Events() const {
     return events_;
 }
 
-std::vector<std::string> RecordingKeyboard::Messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-}
-
 std::string RecordingKeyboard::Trace() const {
     std::lock_guard lock(mutex_);
     std::string out;
-    for (const auto& entry : trace_) {
+    for (const auto& event : events_) {
         if (!out.empty()) {
             out += ' ';
         }
-        out += entry;
+        out += event.down ? '+' : '-';
+        out += KeyName(event.key);
     }
     return out;
 }
 
-int RecordingKeyboard::Drains() const {
+int RecordingKeyboard::Flushes() const {
     std::lock_guard lock(mutex_);
-    return drains_;
+    return flushes_;
 }
 
 int RecordingKeyboard::ReleaseAllCalls() const {
@@ -137,29 +132,16 @@ int RecordingKeyboard::ReleaseAllCalls() const {
     return releaseAllCalls_;
 }
 
-std::vector<keys::VirtualKey> RecordingKeyboard::KeysDown() const {
+std::vector<keys::Key> RecordingKeyboard::KeysDown() const {
     std::lock_guard lock(mutex_);
-    std::vector<keys::VirtualKey> down;
-    for (int vk = 0; vk < 256; ++vk) {
-        if (down_[vk]) {
-            down.push_back(static_cast<keys::VirtualKey>(vk));
-        }
-    }
-    return down;
-}
-
-std::array<std::uint8_t, 256> RecordingKeyboard::KeyboardState() const {
-    std::lock_guard lock(mutex_);
-    return state_;
+    return down_;
 }
 
 void RecordingKeyboard::Clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
-    messages_.clear();
-    trace_.clear();
-    down_.fill(false);
-    drains_ = 0;
+    down_.clear();
+    flushes_ = 0;
     releaseAllCalls_ = 0;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
-// RecordingKeyboard: a KeyboardPort for tests. It records every key event and
-// message instead of sending them, answers the character mapping like a US
-// layout (or a mapping the test gives it), and keeps a key-state table.
+// RecordingKeyboard: a KeyboardPort for tests. It records every key event
+// instead of sending it, answers which key types a character like a US layout
+// (or a mapping the test gives it), and keeps a Num Lock toggle.
 
 #include "keys/keyboard_port.h"
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,52 +17,47 @@ namespace tonvarra::test {
 class RecordingKeyboard : public keys::KeyboardPort {
 public:
     struct Event {
-        keys::VirtualKey vk;
-        std::uint8_t scanCode;
-        std::uint32_t flags;
+        keys::Key key;
+        bool down;
         friend bool operator==(const Event&, const Event&) = default;
     };
 
     RecordingKeyboard();
 
-    [[nodiscard]] keys::KeyCode CharToKeyCode(char c) override;
-    [[nodiscard]] std::uint8_t ScanCode(keys::VirtualKey vk) override;
-    void KeyEvent(keys::VirtualKey vk, std::uint8_t scanCode, std::uint32_t flags) override;
+    [[nodiscard]] std::optional<keys::KeyStroke> KeyFor(char c) override;
+    void Press(keys::Key key) override;
+    void Release(keys::Key key) override;
     [[nodiscard]] bool NumLockOn() override;
-    void GetKeyboardState(std::span<std::uint8_t, 256> state) override;
-    void SetKeyboardState(std::span<const std::uint8_t, 256> state) override;
-    void Drain() override;
-    void MessageBox(std::string_view text) override;
+    void ToggleNumLock() override;
+    void Flush() override;
     void ReleaseAll() override;
 
     // Replaces the US mapping, for layouts where a character sits elsewhere.
-    void SetCharMapping(std::function<keys::KeyCode(char)> mapping);
+    void SetCharMapping(std::function<std::optional<keys::KeyStroke>(char)> mapping);
 
     [[nodiscard]] std::vector<Event> Events() const;
-    [[nodiscard]] std::vector<std::string> Messages() const;
-    // Events and messages in the order they came: "+SHIFT +A -A -SHIFT",
-    // "*" marks the extended flag, "[No Close]" a message.
+    // The events in the order they came: "+SHIFT +A -A -SHIFT".
     [[nodiscard]] std::string Trace() const;
-    [[nodiscard]] int Drains() const;
+    [[nodiscard]] int Flushes() const;
     [[nodiscard]] int ReleaseAllCalls() const;
-    // The virtual keys that are down now.
-    [[nodiscard]] std::vector<keys::VirtualKey> KeysDown() const;
-    [[nodiscard]] std::array<std::uint8_t, 256> KeyboardState() const;
+    // The keys that are down now.
+    [[nodiscard]] std::vector<keys::Key> KeysDown() const;
     void Clear();
 
 private:
+    void Record(keys::Key key, bool down);
+
     mutable std::mutex mutex_;
-    std::function<keys::KeyCode(char)> mapping_;
+    std::function<std::optional<keys::KeyStroke>(char)> mapping_;
     std::vector<Event> events_;
-    std::vector<std::string> messages_;
-    std::vector<std::string> trace_;
-    std::array<bool, 256> down_{};
-    std::array<std::uint8_t, 256> state_{};
-    int drains_ = 0;
+    std::vector<keys::Key> down_;
+    bool numLock_ = false;
+    int flushes_ = 0;
     int releaseAllCalls_ = 0;
 };
 
-// A short name for a virtual key: "A", "7", "SHIFT", "TAB", "LEFT", else "0xDB".
-[[nodiscard]] std::string VirtualKeyName(keys::VirtualKey vk);
+// A short name for a key: "A", "7", "SHIFT", "TAB", "LEFT", "[", else its
+// keysym in hex ("0xFF95").
+[[nodiscard]] std::string KeyName(keys::Key key);
 
 } // namespace tonvarra::test
