@@ -129,6 +129,9 @@ public:
             throw Error(driver_texts::CouldNotConnect);
         }
         open_.push_back({source, slot, port});
+        // The server takes a new connection into its graph at a cycle's start: once a
+        // cycle has run since, every message the source sends reaches the sink.
+        WaitForCycles(2);
     }
 
     void close(std::string_view name) override {
@@ -289,6 +292,16 @@ private:
         }
     }
 
+    // Waits until count process cycles have ended, or a time in which a running
+    // server would have run them.
+    void WaitForCycles(std::uint64_t count) const {
+        const std::uint64_t until = cycles_.load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + 500ms;
+        while (cycles_.load() < until && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(200us);
+        }
+    }
+
     // JACK's real-time thread: no allocation, no lock, no system call.
     static int Process(jack_nframes_t frames, void* self) {
         auto& driver = *static_cast<JackDriver*>(self);
@@ -314,6 +327,7 @@ private:
             }
         }
         driver.busy_.store(false);
+        driver.cycles_.fetch_add(1, std::memory_order_release);
         return 0;
     }
 
@@ -425,6 +439,7 @@ private:
     // Read by the process callback.
     std::array<Slot, kSlots> slots_;
     std::atomic<bool> busy_{false};
+    std::atomic<std::uint64_t> cycles_{0};
     ByteRing ring_{1 << 20};
     std::atomic<std::uint64_t> lost_{0};
 

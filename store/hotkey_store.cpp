@@ -170,7 +170,7 @@ void HotkeyStore::Load() {
                 }
             }
             if (devicesRead) {
-                devicesFile_ = devicesBytes;
+                devicesFile_ = std::vector<std::string>(deviceLines.begin(), deviceLines.end());
                 for (std::size_t i = 0; i < deviceList_.size(); ++i) {
                     if (deviceList_.ticked(i)) {
                         devicesFileTicks_.push_back(stored[i]);
@@ -220,9 +220,9 @@ void HotkeyStore::Save() {
             }
             std::vector<std::string> sorted = enabled;
             std::sort(sorted.begin(), sorted.end());
-            // The same ticks as read: the same bytes, in the file's own order.
+            // The same ticks as read: the lines as read, in their order (CR LF after each).
             writes.emplace_back(folder_ / "devices.cfg", devicesFile_ && sorted == devicesFileTicks_
-                                                             ? *devicesFile_
+                                                             ? FormatDeviceList(*devicesFile_)
                                                              : FormatDeviceList(enabled));
         }
         writes.emplace_back(folder_ / "files.cfg", FormatFileList(hotkeyFiles_.names()));

@@ -114,9 +114,9 @@ private:
     std::set<std::string, std::less<>> connected_;
     std::optional<std::set<std::string, std::less<>>> dialogSelection_;
     std::vector<std::function<void()>> deviceListeners_;
-    // devices.cfg as the load read it, and its lines that ticked a row, sorted: a
-    // save with the same ticks writes those bytes back, order and all.
-    std::optional<std::string> devicesFile_;
+    // The lines of devices.cfg as the load read them, and those that ticked a row,
+    // sorted: a save with the same ticks writes those lines back, order and all.
+    std::optional<std::vector<std::string>> devicesFile_;
     std::vector<std::string> devicesFileTicks_;
     std::vector<std::string> syncFailures_; // by device row: the error last reported
     // Whether the ticks of `deviceList` are the stored selection (read from

@@ -151,6 +151,17 @@ bool Says(TonvarraProcess& program, const std::string& text, std::chrono::millis
     return true;
 }
 
+// Waits until the program has connected to source again. The server takes a new
+// connection into its graph at the next cycle, so the test waits a few more.
+::testing::AssertionResult Connected(JackMidiSource& source, TonvarraProcess& program,
+                                     std::chrono::milliseconds timeout = 10s) {
+    if (!source.WaitForConnection(timeout)) {
+        return ::testing::AssertionFailure() << "the program did not connect\n" << program.Output();
+    }
+    std::this_thread::sleep_for(200ms);
+    return ::testing::AssertionSuccess();
+}
+
 // The stage cases: a source that goes and comes back, one plugged in after the
 // start, and a JACK server that dies and is started again. The time a replug
 // takes is bench_replug's figure; here only the outcome counts.
@@ -163,7 +174,7 @@ TEST_F(ProgramTest, AReplugOfTheSourceUnderItsNameFiresAgain) {
     source.reset();
     ASSERT_TRUE(Says(*program, "Disconnected: " + name)) << program->Output();
     source.emplace("tonvarra-e2e", "pads");
-    ASSERT_TRUE(source->WaitForConnection(10s)) << program->Output();
+    ASSERT_TRUE(Connected(*source, *program));
     EXPECT_TRUE(Says(*program, "Connected: " + name)) << program->Output();
     source->Send({{0x90, 0x3C, 0x64}});
     recorder->WaitFor(4);
@@ -176,7 +187,7 @@ TEST_F(ProgramTest, ASourceNamedInDevicesCfgThatComesAfterTheStartOpensAndFires)
     source.reset();
     ASSERT_NO_FATAL_FAILURE(Start(settings));
     source.emplace("tonvarra-e2e", "pads");
-    ASSERT_TRUE(source->WaitForConnection(10s)) << program->Output();
+    ASSERT_TRUE(Connected(*source, *program));
     source->Send({{0x90, 0x3C, 0x64}});
     recorder->WaitFor(2);
     EXPECT_EQ(recorder->Trace(), "+Tab -Tab");
@@ -194,7 +205,7 @@ TEST_F(ProgramTest, TheProgramOutlivesAKilledJackServerSaysSoAndJoinsTheNextOne)
     jack.reset();
     ASSERT_NO_THROW(jack.emplace(JackServer::Options{.name = server, .synchronous = true}));
     ASSERT_NO_THROW(source.emplace("tonvarra-e2e", "pads"));
-    ASSERT_TRUE(source->WaitForConnection(20s)) << program->Output();
+    ASSERT_TRUE(Connected(*source, *program, 20s));
     source->Send({{0x90, 0x3C, 0x64}});
     recorder->WaitFor(2);
     EXPECT_EQ(recorder->Trace(), "+Tab -Tab");
