@@ -5,6 +5,7 @@
 #include "midi/input_names.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -160,7 +161,10 @@ public:
                 names_.Update(ListSources());
             }
         }
-        thread_ = std::thread([this] { InputLoop(); });
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "alsa-seq-input");
+            InputLoop();
+        });
     }
 
     ~AlsaSeqDriver() override {

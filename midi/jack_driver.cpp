@@ -7,6 +7,8 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
@@ -27,9 +29,14 @@ using namespace std::chrono_literals;
 
 // How often the driver looks for a server while it has none.
 constexpr auto kReconnectEvery = 500ms;
-// How long the delivery thread sleeps when the ring is empty: waking it from the
-// process callback would be a system call inside JACK's real-time cycle.
-constexpr auto kDeliveryPoll = 1ms;
+// The delivery thread is not woken by the process callback, which would be a
+// system call inside JACK's real-time cycle. It sleeps until just after the time
+// the next callback is due, one period after the last one, and looks then; when
+// the callback is late it looks again in short steps. Without a server it looks
+// seldom, as nothing can arrive; so it does while no input is open.
+constexpr std::uint64_t kAfterCallbackUs = 100;
+constexpr std::uint64_t kLateStepUs = 50;
+constexpr auto kNoServerPoll = 20ms;
 
 void SilentJackMessage(const char*) {}
 
@@ -58,8 +65,16 @@ public:
                 names_.Update(ListSources());
             }
         }
-        delivery_ = std::thread([this] { DeliveryLoop(); });
-        watcher_ = std::thread([this] { WatchLoop(); });
+        delivery_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "jack-delivery");
+            // Its sleeps are timed to JACK's cycle; the default slack of 50 µs would blur that.
+            prctl(PR_SET_TIMERSLACK, 1000UL);
+            DeliveryLoop();
+        });
+        watcher_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "jack-watcher");
+            WatchLoop();
+        });
     }
 
     ~JackDriver() override {
@@ -129,6 +144,7 @@ public:
             throw Error(driver_texts::CouldNotConnect);
         }
         open_.push_back({source, slot, port});
+        openInputs_.store(open_.size());
         // The server takes a new connection into its graph at a cycle's start: once a
         // cycle has run since, every message the source sends reaches the sink.
         WaitForCycles(2);
@@ -150,6 +166,7 @@ public:
                 jack_port_unregister(client_, found->port);
             }
             open_.erase(found);
+            openInputs_.store(open_.size());
         }
         // Taking the lock waits for a delivery under way; none follows once the sink is gone.
         const std::lock_guard delivering(deliveryMutex_);
@@ -197,6 +214,7 @@ private:
             return false;
         }
         callbackClient_.store(client);
+        sampleRate_.store(std::max<jack_nframes_t>(jack_get_sample_rate(client), 1));
         jack_set_process_callback(client, &JackDriver::Process, this);
         jack_set_port_registration_callback(client, &JackDriver::OnRegistration, this);
         jack_set_port_connect_callback(client, &JackDriver::OnConnect, this);
@@ -306,6 +324,10 @@ private:
     static int Process(jack_nframes_t frames, void* self) {
         auto& driver = *static_cast<JackDriver*>(self);
         driver.busy_.store(true);
+        // For the delivery thread's clock: JACK's own time, as JACK reads it in its cycle.
+        driver.callbackAtUs_.store(jack_get_time(), std::memory_order_relaxed);
+        driver.periodUs_.store(static_cast<std::uint64_t>(frames) * 1'000'000 / driver.sampleRate_.load(),
+                               std::memory_order_relaxed);
         for (std::size_t i = 0; i < kSlots; ++i) {
             jack_port_t* port = driver.slots_[i].port.load();
             if (port == nullptr) {
@@ -362,23 +384,48 @@ private:
     void DeliveryLoop() {
         std::vector<std::uint8_t> record(ring_.Capacity());
         while (!stopDelivery_.load()) {
-            const std::size_t length = ring_.Pop(record);
-            if (length == 0) {
-                std::this_thread::sleep_for(kDeliveryPoll);
-                continue;
+            const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
+            while (std::size_t length = ring_.Pop(record)) {
+                Deliver(record, length);
             }
-            if (length <= kPrefix || length > record.size()) {
-                continue;
-            }
-            std::uint32_t generation = 0;
-            std::memcpy(&generation, record.data() + 1, sizeof generation);
-            const std::lock_guard delivering(deliveryMutex_);
-            const Delivery& delivery = deliveries_[record[0] % kSlots];
-            // A message of an input closed since, whose slot another input may have now, goes nowhere.
-            if (delivery.sink && delivery.generation == generation) {
-                delivery.sink(delivery.name,
-                              std::span<const std::uint8_t>(record.data() + kPrefix, length - kPrefix));
-            }
+            WaitForNextCallback(seen);
+        }
+    }
+
+    void Deliver(const std::vector<std::uint8_t>& record, std::size_t length) {
+        if (length <= kPrefix || length > record.size()) {
+            return;
+        }
+        std::uint32_t generation = 0;
+        std::memcpy(&generation, record.data() + 1, sizeof generation);
+        const std::lock_guard delivering(deliveryMutex_);
+        const Delivery& delivery = deliveries_[record[0] % kSlots];
+        // A message of an input closed since, whose slot another input may have now, goes nowhere.
+        if (delivery.sink && delivery.generation == generation) {
+            delivery.sink(delivery.name,
+                          std::span<const std::uint8_t>(record.data() + kPrefix, length - kPrefix));
+        }
+    }
+
+    // Returns once a process callback after the one counted as seen has run, or
+    // when one should have but has not (no server, a stalled one).
+    void WaitForNextCallback(std::uint64_t seen) const {
+        const std::uint64_t period = periodUs_.load(std::memory_order_relaxed);
+        if (!hasClient_.load() || period == 0 || openInputs_.load() == 0) {
+            std::this_thread::sleep_for(kNoServerPoll);
+            return;
+        }
+        const std::uint64_t now = jack_get_time();
+        std::uint64_t due = callbackAtUs_.load(std::memory_order_relaxed) + period + kAfterCallbackUs;
+        if (due < now) {
+            due = now + kLateStepUs;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+        // A late callback (a busy machine) is looked for again after ever longer steps.
+        std::uint64_t step = kLateStepUs;
+        for (std::uint64_t waited = 0; cycles_.load(std::memory_order_acquire) == seen && waited < period;
+             waited += step, step = std::min(step * 2, period / 4 + 1)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(step));
         }
     }
 
@@ -440,6 +487,9 @@ private:
     std::array<Slot, kSlots> slots_;
     std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> cycles_{0};
+    std::atomic<std::uint64_t> callbackAtUs_{0};
+    std::atomic<std::uint64_t> periodUs_{0};
+    std::atomic<std::uint32_t> sampleRate_{48000};
     ByteRing ring_{1 << 20};
     std::atomic<std::uint64_t> lost_{0};
 
@@ -450,6 +500,7 @@ private:
     InputNames names_;
     std::set<std::string, std::less<>> gone_; // ports that went but may still be listed
     std::vector<Open> open_;
+    std::atomic<std::size_t> openInputs_{0};
     std::uint32_t generations_ = 0;
 
     std::mutex deliveryMutex_;
