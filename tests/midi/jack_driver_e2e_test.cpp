@@ -94,7 +94,9 @@ private:
 class JackInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_THROW(server.emplace());
+        // Synchronous: in JACK's asynchronous mode a slow cycle (ThreadSanitizer's)
+        // reads the source's buffer while the source's next cycle rewrites it.
+        ASSERT_NO_THROW(server.emplace(test::JackServer::Options{.synchronous = true}));
         source.emplace("tonvarra-e2e-source", "pads out");
         input.emplace(MakeJackDriver());
         name = source->FullPortName();
@@ -263,7 +265,7 @@ TEST_F(JackInput, AKilledServerIsALostConnectionAndTheDriverJoinsItsSuccessor) {
     }
 
     server.reset();
-    ASSERT_NO_THROW(server.emplace(test::JackServer::Options{.name = serverName}));
+    ASSERT_NO_THROW(server.emplace(test::JackServer::Options{.name = serverName, .synchronous = true}));
     source.emplace("tonvarra-e2e-source", "pads out");
     ASSERT_TRUE(inbox.WaitForEvent({DeviceChange::Appeared, name}, 20s));
     input->open(name);
