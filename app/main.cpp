@@ -1,18 +1,23 @@
-// Tonvarra's start: one instance per settings folder, the MIDI driver and the
-// keyboard port of this system, the five windows, the message loop, and an end
-// that saves and releases every key however the program is asked to quit.
+// Tonvarra's start: the command line and the display, the settings folder, one
+// instance per settings folder, the MIDI driver and the keyboard port of this
+// system, the five windows, the message loop, and an end that saves and
+// releases every key however the program is asked to quit.
 
+#include "app/command_line.h"
+#include "app/display_open_guard.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/qt_prompts.h"
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
+#include "base/desktop_id.h"
 #include "base/error.h"
 #include "keys/sendkeys.h"
 #include "keys/system_keyboard.h"
 #include "midi/midi_inputs.h"
 #include "midi/system_driver.h"
-#include "store/hotkey_store.h"
+#include "store/autostart_entry.h"
+#include "store/settings_location.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,7 +26,6 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <string_view>
 
 namespace {
 
@@ -44,47 +48,70 @@ public:
     }
 };
 
-// The MIDI system that "--midi=alsa" or "--midi=jack" names; Automatic without
-// one. Nothing for a wrong name.
-std::optional<tonvarra::midi::MidiSystem> MidiSystemOption(int argc, char* argv[]) {
-    constexpr std::string_view option = "--midi=";
-    tonvarra::midi::MidiSystem system = tonvarra::midi::MidiSystem::Automatic;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.starts_with(option)) {
-            const auto named = tonvarra::midi::ParseMidiSystem(arg.substr(option.size()));
-            if (!named) {
-                return std::nullopt;
-            }
-            system = *named;
-        }
+// --help, --version and a wrong option are answered before any display is
+// opened; the result is the exit status, or nothing to go on and start.
+std::optional<int> AnswerCommandLine(const tonvarra::app::CommandLineResult& commandLine) {
+    using Action = tonvarra::app::CommandLineResult::Action;
+    switch (commandLine.action) {
+    case Action::ShowHelp:
+        std::fputs(qPrintable(tonvarra::app::HelpText()), stdout);
+        return 0;
+    case Action::ShowVersion:
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    case Action::Refuse:
+        std::fprintf(stderr, "tonvarra: %s\n", qPrintable(commandLine.error));
+        return 2;
+    case Action::Run:
+        break;
     }
-    return system;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     using namespace tonvarra;
-    const std::optional<midi::MidiSystem> midiSystem = MidiSystemOption(argc, argv);
-    if (!midiSystem) {
-        std::fputs("tonvarra: --midi takes alsa or jack\n", stderr);
-        return 2;
-    }
-    Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonvarra"));
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const app::CommandLineResult commandLine = app::ReadCommandLine(arguments);
+    if (const std::optional<int> status = AnswerCommandLine(commandLine)) {
+        return *status;
+    }
+    if (const std::optional<QString> missing = app::MissingDisplay(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*missing));
+        return 1;
+    }
+
+    app::DisplayOpenGuard displayGuard;
+    Application application(argc, argv);
+    displayGuard.release();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland shells find the menu entry, and with it the icon, by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
 
     app::QtPrompts prompts;
-    std::filesystem::path settingsFolder;
+    store::SettingsLocation settings;
+    std::optional<store::AutostartEntry> autostart;
     try {
-        settingsFolder = store::SettingsFolderBesideExecutable();
+        const store::SettingsEnvironment environment = store::CurrentSettingsEnvironment();
+        settings = store::ChooseSettingsFolder(commandLine.options.settingsFolder, environment);
+        store::PrepareSettingsFolder(settings);
+        try {
+            autostart.emplace(environment, settings);
+        } catch (const Error&) {
+            // No home folder: no autostart folder either, and the menu item is disabled.
+        }
     } catch (const Error& e) {
         prompts.error(QString::fromStdString(e.what()));
         return 1;
     }
-    app::SingleInstance instance(settingsFolder);
+    app::SingleInstance instance(settings.folder);
     if (!instance.claim()) {
         return 0;
     }
@@ -103,10 +130,11 @@ int main(int argc, char* argv[]) {
     // system that cannot be listed is reported like any other failed start.
     std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
-        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeSystemDriver(*midiSystem));
-        app::Program program({*midiInputs, *keyboard, prompts, settingsFolder, {}});
+        midiInputs =
+            std::make_unique<midi::MidiInputs>(midi::MakeSystemDriver(commandLine.options.midiSystem));
+        app::Program program({*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart)});
         app::MainWindow& window = program.mainWindow();
-        prompts.setParent(&window);
+        prompts.setParentWindow(&window);
         application.prompts = &prompts;
 
         QObject::connect(&instance, &app::SingleInstance::activationRequested, &window,
@@ -125,7 +153,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &window,
                          [&window] { window.close(); });
 
-        program.start();
+        program.start(commandLine.options.minimized);
         result = QApplication::exec();
         application.prompts = nullptr;
     } catch (const std::exception& e) {

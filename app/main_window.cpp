@@ -4,14 +4,17 @@
 #include "app/hotkey_list_model.h"
 #include "app/splash_window.h"
 #include "app/tray.h"
+#include "app/user_guide.h"
 #include "base/error.h"
 #include "dialogs/about_box.h"
+#include "dialogs/hotkey_assistant.h"
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/pictures.h"
 #include "dialogs/prompts.h"
 #include "keys/sendkeys.h"
 #include "midi/midi_inputs.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
@@ -64,8 +67,14 @@ void MainWindow::setUp() {
         });
 
     store_ = std::make_unique<store::HotkeyStore>(services_.settingsFolder, services_.midi);
-    store_->table().addListener(
-        [this](const store::TableChange&) { matcher_->Publish(store_->table().snapshot()); });
+    store_->table().addListener([this](const store::TableChange& change) {
+        matcher_->Publish(store_->table().snapshot());
+        // A whole new table (another file loaded, the current one deleted) ends a
+        // running hold: its pad may start no hotkey any more.
+        if (change.kind == store::TableChange::Kind::Reset) {
+            matcher_->StopAll();
+        }
+    });
     matcher_->Publish(store_->table().snapshot());
 
     hotkeyModel_ = new HotkeyListModel(store_->table(), this);
@@ -75,6 +84,7 @@ void MainWindow::setUp() {
     connect(tray_, &Tray::showWindowClicked, this, &MainWindow::restoreFromTray);
     connect(tray_, &Tray::closeClicked, this, &MainWindow::closeWindow);
     connect(tray_, &Tray::doubleClicked, this, &MainWindow::restoreFromTray);
+    connect(tray_, &Tray::startClicked, this, &MainWindow::enableFiring);
 
     connect(hotkeyModel_, &HotkeyListModel::checkClicked, this,
             [this](int row, bool checked) { setHotkeyEnabled(static_cast<std::size_t>(row), checked); });
@@ -91,6 +101,12 @@ void MainWindow::setUp() {
             showHotkey(static_cast<std::size_t>(index.row()));
         }
     });
+    // The panel follows the list: an edit, a rename, a delete or another file
+    // shows at once. The selection model has caught up by the time these arrive.
+    connect(hotkeyModel_, &QAbstractItemModel::modelReset, this, &MainWindow::followInfoPanel);
+    connect(hotkeyModel_, &QAbstractItemModel::dataChanged, this, &MainWindow::followInfoPanel);
+    connect(hotkeyList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::followInfoPanel);
     // Every load clears the file list's selection, so any pick of a row, the
     // current file's included, arrives here as a change of the current row.
     connect(fileList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -126,13 +142,31 @@ void MainWindow::tearDown() {
 }
 
 void MainWindow::setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
-                            dialogs::AboutBox* about) {
+                            dialogs::HotkeyAssistant* assistant, dialogs::AboutBox* about) {
     splash_ = splash;
     hotkeyDialog_ = hotkeyDialog;
+    assistant_ = assistant;
     about_ = about;
+    if (hotkeyDialog != nullptr) {
+        connect(hotkeyDialog, &dialogs::HotkeyDialog::closed, this, &MainWindow::resumeDeviceSync);
+    }
+    if (assistant != nullptr) {
+        connect(assistant, &QDialog::finished, this, &MainWindow::resumeDeviceSync);
+    }
+}
+
+void MainWindow::pauseDeviceSync() {
+    deviceSyncTimer_->stop();
+}
+
+void MainWindow::resumeDeviceSync() {
+    if (!deliveriesStopped_ && !closing_) {
+        deviceSyncTimer_->start();
+    }
 }
 
 void MainWindow::stopDeliveries() {
+    deliveriesStopped_ = true;
     if (deviceSyncTimer_ != nullptr) {
         deviceSyncTimer_->stop();
     }
@@ -166,11 +200,15 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::onShown() {
     resetInfoLabels();
-    setEnabled(false);
-    lower();
-    if (splash_) {
-        splash_->show();
-        splash_->raise();
+    // The splash window enables this one again as it goes; a minimized start
+    // shows none.
+    if (!startingMinimized_) {
+        setEnabled(false);
+        lower();
+        if (splash_) {
+            splash_->show();
+            splash_->raise();
+        }
     }
     connectEnabledDevices();
 }
@@ -190,7 +228,7 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::onActivated() {
     for (const char* name : {"newHotkeyButton", "editHotkeyButton", "newFileButton", "deleteFileButton",
-                             "closeButton", "deleteHotkeyButton", "spareButton"}) {
+                             "closeButton", "deleteHotkeyButton", "wizardButton"}) {
         if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name))) {
             button->setEnabled(true);
         }
@@ -221,7 +259,8 @@ void MainWindow::onClosing() {
     tray_->hide();
     for (QWidget* window :
          {static_cast<QWidget*>(splash_.data()), static_cast<QWidget*>(hotkeyDialog_.data()),
-          static_cast<QWidget*>(about_.data())}) {
+          static_cast<QWidget*>(assistant_.data()), static_cast<QWidget*>(about_.data()),
+          static_cast<QWidget*>(userGuide_.data())}) {
         if (window != nullptr) {
             window->hide();
         }
@@ -316,6 +355,19 @@ void MainWindow::restoreFromTray() {
     setEnabled(true);
 }
 
+void MainWindow::startMinimized() {
+    startingMinimized_ = true;
+    if (tray_->available()) {
+        // The window stays hidden, so what its first show does is done here.
+        resetInfoLabels();
+        connectEnabledDevices();
+        tray_->show();
+    } else {
+        showMinimized();
+    }
+    startingMinimized_ = false;
+}
+
 void MainWindow::bringToFront() {
     if (isHidden()) {
         restoreFromTray();
@@ -334,10 +386,41 @@ void MainWindow::showAbout() {
     }
 }
 
+void MainWindow::showHelp() {
+    if (!userGuide_) {
+        userGuide_ = new UserGuide(this);
+    }
+    userGuide_->show();
+    userGuide_->raise();
+    userGuide_->activateWindow();
+}
+
+void MainWindow::setStartWithSession(bool start) {
+    if (!services_.autostart) {
+        return;
+    }
+    try {
+        services_.autostart->setEnabled(start);
+    } catch (const Error& e) {
+        services_.prompts.error(QString::fromStdString(e.what()));
+    }
+    startWithSessionAction_->setChecked(services_.autostart->enabled());
+}
+
 void MainWindow::resetInfoLabels() {
     nameLabel_->setText(QStringLiteral("Name: ..."));
     eventLabel_->setText(QStringLiteral("Midi event: ..."));
     actionLabel_->setText(QStringLiteral("Outgoing action: ..."));
+    noteLabel_->clear();
+    noteLabel_->hide();
+}
+
+void MainWindow::followInfoPanel() {
+    if (const std::optional<std::size_t> row = selectedHotkey()) {
+        showHotkey(*row);
+    } else {
+        resetInfoLabels();
+    }
 }
 
 } // namespace tonvarra::app

@@ -8,6 +8,7 @@
 #include "engine/file_commands.h"
 #include "engine/matcher.h"
 #include "midi/device_event.h"
+#include "store/autostart_entry.h"
 #include "store/hotkey_store.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QLabel;
 class QListView;
 class QTimer;
@@ -25,6 +27,7 @@ class QToolButton;
 
 namespace tonvarra::dialogs {
 class AboutBox;
+class HotkeyAssistant;
 class HotkeyDialog;
 class Prompts;
 enum class DialogMode;
@@ -53,6 +56,9 @@ public:
         std::filesystem::path settingsFolder;
         // Whether the desktop has a system tray; empty asks Qt.
         std::function<bool()> trayAvailable;
+        // The entry that starts the program with the desktop session; none where
+        // no home folder is known, and the menu item is then disabled.
+        std::optional<store::AutostartEntry> autostart;
     };
 
     // The matcher, the device names, the message sink, the first load.
@@ -61,7 +67,8 @@ public:
     ~MainWindow() override;
 
     // The windows created after this one, which its commands show.
-    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog, dialogs::AboutBox* about);
+    void setWindows(SplashWindow* splash, dialogs::HotkeyDialog* hotkeyDialog,
+                    dialogs::HotkeyAssistant* assistant, dialogs::AboutBox* about);
 
     [[nodiscard]] store::HotkeyStore& store() { return *store_; }
     [[nodiscard]] engine::Matcher& matcher() { return *matcher_; }
@@ -74,6 +81,9 @@ public:
     void stopDeliveries();
     // A second start of the program asked for this window.
     void bringToFront();
+    // A start with the desktop session: no splash window, the window straight
+    // in the tray, or minimized to the taskbar where there is no tray.
+    void startMinimized();
 
     // The commands. Menu items run the same commands as the buttons, so they
     // work while a button is disabled or hidden.
@@ -94,10 +104,16 @@ public:
     void restoreFromTray();
     void closeWindow() { close(); }
     void showAbout();
+    // Help > "Help" and F1: the user guide.
+    void showHelp();
+    // "Start with the desktop session": writes or removes the autostart entry.
+    void setStartWithSession(bool start);
 
     void newFile();
     void deleteFile();
     void newHotkey();
+    // "New hotkey (wizard)": the assistant, step by step.
+    void newHotkeyWithWizard();
     void deleteHotkey();
     void editHotkey();
     // A pick in the file list: that file becomes the current one.
@@ -126,8 +142,19 @@ private:
     void showIncoming();
     void showFiringState(bool enabled);
     void resetInfoLabels();
+    // The info panel shows the selected hotkey as it is now, or nothing.
+    void followInfoPanel();
     void clearSelections();
+    // The create-file prompt and command; true when the name became the current file.
+    bool promptForNewFile();
     void openHotkeyDialog(dialogs::DialogMode mode);
+    // While the dialog or the assistant learns, the devices it ticks stay open:
+    // the sync would close within a second every device that this window's
+    // selection has not ticked, and the learning window would hear nothing.
+    void pauseDeviceSync();
+    void resumeDeviceSync();
+    // With no hotkey file loaded, offers to create one; true when there is one now.
+    bool haveFileForNewHotkey();
 
     // Hands the driver's device events to the GUI thread.
     struct DeviceEventPost {
@@ -144,6 +171,8 @@ private:
 
     QPointer<SplashWindow> splash_;
     QPointer<dialogs::HotkeyDialog> hotkeyDialog_;
+    QPointer<dialogs::HotkeyAssistant> assistant_;
+    QPointer<QWidget> userGuide_;
     QPointer<dialogs::AboutBox> about_;
 
     Tray* tray_ = nullptr;
@@ -155,13 +184,17 @@ private:
     QLabel* nameLabel_ = nullptr;
     QLabel* eventLabel_ = nullptr;
     QLabel* actionLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QLabel* incomingPanel_ = nullptr;
     QLabel* devicePanel_ = nullptr;
     QToolButton* disableButton_ = nullptr;
     QToolButton* enableButton_ = nullptr;
+    QAction* startWithSessionAction_ = nullptr;
 
     bool syncingSelection_ = false;
+    bool deliveriesStopped_ = false;
     bool closing_ = false;
+    bool startingMinimized_ = false;
 };
 
 } // namespace tonvarra::app

@@ -3,7 +3,9 @@
 
 #include "app/main_window.h"
 
+#include "dialogs/hotkey_assistant.h"
 #include "dialogs/hotkey_dialog.h"
+#include "dialogs/hotkey_text_check.h"
 #include "dialogs/prompts.h"
 
 #include <QLabel>
@@ -34,23 +36,25 @@ void MainWindow::clearSelections() {
 }
 
 void MainWindow::newFile() {
+    (void)promptForNewFile();
+}
+
+bool MainWindow::promptForNewFile() {
     const QString initial = QString::fromUtf8(engine::kDefaultFileName.data(),
                                               static_cast<qsizetype>(engine::kDefaultFileName.size()));
-    // Cancel goes on with the initial text.
-    const QString name =
-        services_.prompts
-            .input(QStringLiteral("Create new file"), QStringLiteral("Please enter new name:"), initial)
-            .value_or(initial);
-    // A quit that ended the prompt's loop is no Cancel: the window has saved
-    // for the last time, and a file made now would be listed after that save.
-    if (closing_) {
-        return;
+    const std::optional<QString> name = services_.prompts.input(
+        QStringLiteral("Create new file"), QStringLiteral("Please enter new name:"), initial);
+    // A quit that ended the prompt's loop is no answer either: the window has
+    // saved for the last time, and a file made now would be listed after that save.
+    if (!name || closing_) {
+        return false;
     }
-    const engine::CommandResult result = engine::CreateHotkeyFile(*store_, name.toStdString());
+    const engine::CommandResult result = engine::CreateHotkeyFile(*store_, name->toStdString());
     if (result.ok()) {
         clearSelections();
     }
     report(result);
+    return result.ok();
 }
 
 void MainWindow::deleteFile() {
@@ -80,6 +84,10 @@ void MainWindow::showHotkey(std::size_t row) {
     nameLabel_->setText(QStringLiteral("Name: ") + QString::fromStdString(entry.name));
     eventLabel_->setText(QStringLiteral("Midi event: ") + QString::fromStdString(entry.event));
     actionLabel_->setText(QStringLiteral("Outgoing action: ") + QString::fromStdString(entry.keys));
+    // A velocity-independent hotkey that never fires looks broken unless its rule is said.
+    const bool independent = dialogs::IsVelocityIndependent(QString::fromStdString(entry.event));
+    noteLabel_->setText(independent ? dialogs::kVelocityIndependentNote : QString());
+    noteLabel_->setVisible(independent);
 }
 
 void MainWindow::setHotkeyEnabled(std::size_t row, bool checked) {
@@ -98,6 +106,7 @@ void MainWindow::openHotkeyDialog(dialogs::DialogMode mode) {
     // The dialog takes the message sink, so the release that would end a hold
     // running now cannot arrive: the hold would go on typing into the dialog.
     matcher_->StopAll();
+    pauseDeviceSync();
     hotkeyDialog_->mode = mode;
     hotkeyDialog_->show();
     hotkeyDialog_->raise();
@@ -106,8 +115,28 @@ void MainWindow::openHotkeyDialog(dialogs::DialogMode mode) {
     setEnabled(false);
 }
 
+bool MainWindow::haveFileForNewHotkey() {
+    // A hotkey must go into a file at once, or it would live only until the end of the run.
+    return store_->tableHasFile() || promptForNewFile();
+}
+
 void MainWindow::newHotkey() {
-    openHotkeyDialog(dialogs::DialogMode::Add);
+    if (haveFileForNewHotkey()) {
+        openHotkeyDialog(dialogs::DialogMode::Add);
+    }
+}
+
+void MainWindow::newHotkeyWithWizard() {
+    if (!assistant_ || !haveFileForNewHotkey()) {
+        return;
+    }
+    // The assistant takes the handler slot, as the dialog does: no hold may run on unseen.
+    matcher_->StopAll();
+    pauseDeviceSync();
+    assistant_->show();
+    assistant_->raise();
+    assistant_->activateWindow();
+    setEnabled(false);
 }
 
 void MainWindow::editHotkey() {

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
@@ -87,7 +88,7 @@ void MainWindow::buildLayout() {
     const Button left[] = {
         {"newFileButton", "New file", &MainWindow::newFile},
         {"deleteFileButton", "Delete file", &MainWindow::deleteFile},
-        {"spareButton", "", nullptr},
+        {"wizardButton", "New hotkey (wizard)", &MainWindow::newHotkeyWithWizard},
         {"newHotkeyButton", "New hotkey", &MainWindow::newHotkey},
         {"deleteHotkeyButton", "Delete hotkey", &MainWindow::deleteHotkey},
         {"editHotkeyButton", "Edit hotkey", &MainWindow::editHotkey},
@@ -126,8 +127,9 @@ void MainWindow::buildLayout() {
     auto* infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(6, 2, 6, 2);
     infoColumn->addWidget(new QLabel(QStringLiteral("Info:"), info));
-    for (auto [label, name] : {std::pair{&nameLabel_, "nameLabel"}, std::pair{&eventLabel_, "eventLabel"},
-                               std::pair{&actionLabel_, "actionLabel"}}) {
+    for (auto [label, name] :
+         {std::pair{&nameLabel_, "nameLabel"}, std::pair{&eventLabel_, "eventLabel"},
+          std::pair{&actionLabel_, "actionLabel"}, std::pair{&noteLabel_, "noteLabel"}}) {
         *label = new QLabel(info);
         (*label)->setObjectName(QString::fromLatin1(name));
         (*label)->setWordWrap(true);
@@ -164,7 +166,8 @@ void MainWindow::buildMenus() {
         const char* caption;
         void (MainWindow::*handler)();
     };
-    const auto addMenu = [this](const char* name, const char* title, std::initializer_list<Item> items) {
+    const auto addMenu = [this](const char* name, const char* title,
+                                std::initializer_list<Item> items) -> QMenu* {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(title));
         menu->setObjectName(QString::fromLatin1(name));
         for (const Item& item : items) {
@@ -178,6 +181,7 @@ void MainWindow::buildMenus() {
                 connect(action, &QAction::triggered, this, item.handler);
             }
         }
+        return menu;
     };
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     addMenu("fileMenu", "File",
@@ -191,10 +195,27 @@ void MainWindow::buildMenus() {
              {"deleteHotkeyAction", "Delete hotkey", &MainWindow::deleteHotkey},
              {"editHotkeyAction", "Edit hotkey", &MainWindow::editHotkey},
              {nullptr, nullptr, nullptr},
-             {"newHotkeyWizardAction", "New hotkey (wizard)", nullptr}});
-    addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
-    addMenu("helpMenu", "Help",
-            {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", nullptr}});
+             {"newHotkeyWizardAction", "New hotkey (wizard)", &MainWindow::newHotkeyWithWizard}});
+    QMenu* tools = addMenu("toolsMenu", "Tools", {{"stopAllAction", "Stop all", &MainWindow::disableFiring}});
+    tools->addSeparator();
+    startWithSessionAction_ = tools->addAction(QStringLiteral("Start with the desktop session"));
+    startWithSessionAction_->setObjectName(QStringLiteral("startWithSessionAction"));
+    startWithSessionAction_->setCheckable(true);
+    startWithSessionAction_->setEnabled(services_.autostart.has_value());
+    connect(startWithSessionAction_, &QAction::triggered, this, &MainWindow::setStartWithSession);
+    // The entry may have been added or removed elsewhere since: the tick shows the file as it is now.
+    const auto showAutostart = [this] {
+        startWithSessionAction_->setChecked(services_.autostart && services_.autostart->enabled());
+    };
+    connect(tools, &QMenu::aboutToShow, this, showAutostart);
+    showAutostart();
+    addMenu(
+        "helpMenu", "Help",
+        {{"aboutAction", "About", &MainWindow::showAbout}, {"helpAction", "Help", &MainWindow::showHelp}});
+    if (auto* help = findChild<QAction*>(QStringLiteral("helpAction"))) {
+        help->setShortcut(QKeySequence::HelpContents); // F1
+        help->setShortcutContext(Qt::ApplicationShortcut);
+    }
 }
 
 } // namespace tonvarra::app

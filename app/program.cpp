@@ -11,13 +11,16 @@ Program::Program(MainWindow::Services services) {
     midi::MidiInputs& midi = services.midi;
     keys::KeyboardPort& keyboard = services.keyboard;
     dialogs::Prompts& prompts = services.prompts;
+    const QString settingsFolder = QString::fromStdString(services.settingsFolder.string());
     mainWindow_ = std::make_unique<MainWindow>(std::move(services));
     splash_ = std::make_unique<SplashWindow>(mainWindow_.get());
     hotkeyDialog_ = std::make_unique<dialogs::HotkeyDialog>(midi, mainWindow_->store(), keyboard, prompts,
                                                             mainWindow_.get());
-    assistant_ = std::make_unique<dialogs::HotkeyAssistant>(midi);
+    assistant_ = std::make_unique<dialogs::HotkeyAssistant>(midi, mainWindow_->store(), keyboard, prompts,
+                                                            mainWindow_.get());
     about_ = std::make_unique<dialogs::AboutBox>(mainWindow_.get());
-    mainWindow_->setWindows(splash_.get(), hotkeyDialog_.get(), about_.get());
+    about_->showSettingsFolder(settingsFolder);
+    mainWindow_->setWindows(splash_.get(), hotkeyDialog_.get(), assistant_.get(), about_.get());
 }
 
 Program::~Program() {
@@ -32,8 +35,12 @@ Program::~Program() {
     mainWindow_.reset();
 }
 
-void Program::start() {
-    mainWindow_->show();
+void Program::start(bool minimized) {
+    if (minimized) {
+        mainWindow_->startMinimized();
+    } else {
+        mainWindow_->show();
+    }
 }
 
 } // namespace tonvarra::app

@@ -26,8 +26,9 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Shows the main window; its onShown brings up the splash window and gives
-    // the message sink back to the main window.
-    void start();
+    // the message sink back to the main window. A minimized start goes to the
+    // tray, or to the taskbar where there is no tray, without the splash window.
+    void start(bool minimized = false);
 
     [[nodiscard]] MainWindow& mainWindow() { return *mainWindow_; }
     [[nodiscard]] SplashWindow& splash() { return *splash_; }

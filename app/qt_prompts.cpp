@@ -14,20 +14,21 @@ QString CaptionOr(const QString& caption) {
 } // namespace
 
 void QtPrompts::message(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, CaptionOr(caption), text, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, CaptionOr(caption), text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 void QtPrompts::information(const QString& text, const QString& caption) {
-    QMessageBox::information(parent_, CaptionOr(caption), text);
+    QMessageBox::information(parentWindow(), CaptionOr(caption), text);
 }
 
 void QtPrompts::error(const QString& text) {
-    QMessageBox::critical(parent_, CaptionOr({}), text);
+    QMessageBox::critical(parentWindow(), CaptionOr({}), text);
 }
 
 void QtPrompts::notice(const QString& text, const QString& caption) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, CaptionOr(caption), text, QMessageBox::Ok, parent_);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, CaptionOr(caption), text, QMessageBox::Ok, parentWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -36,7 +37,7 @@ void QtPrompts::notice(const QString& text, const QString& caption) {
 std::optional<QString> QtPrompts::input(const QString& caption, const QString& prompt,
                                         const QString& initial) {
     bool ok = false;
-    QString text = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, initial, &ok);
+    QString text = QInputDialog::getText(parentWindow(), caption, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok) {
         return std::nullopt;
     }
@@ -44,7 +45,7 @@ std::optional<QString> QtPrompts::input(const QString& caption, const QString& p
 }
 
 bool QtPrompts::question(const QString& caption, const QString& text) {
-    return QMessageBox::question(parent_, caption, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+    return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
 }
 

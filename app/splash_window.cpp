@@ -23,7 +23,9 @@ QTimer* MakeTimer(QWidget* owner, const char* name, int interval) {
 } // namespace
 
 SplashWindow::SplashWindow(QWidget* mainWindow)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+    // On top until it has faded: the main window, shown and activated at the
+    // same moment, must not cover it while it stays disabled behind it.
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("splashWindow"));
     setWindowTitle(QStringLiteral("startup"));

@@ -20,6 +20,7 @@ Tray::Tray(const QIcon& icon, std::function<bool()> available, QObject* parent)
     QAction* close = menu_->addAction(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("trayCloseAction"));
     connect(show, &QAction::triggered, this, &Tray::showWindowClicked);
+    connect(start, &QAction::triggered, this, &Tray::startClicked);
     connect(close, &QAction::triggered, this, &Tray::closeClicked);
 
     icon_->setObjectName(QStringLiteral("trayIcon"));

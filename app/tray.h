@@ -28,6 +28,7 @@ public:
 
 Q_SIGNALS:
     void showWindowClicked();
+    void startClicked();
     void closeClicked();
     void doubleClicked();
 

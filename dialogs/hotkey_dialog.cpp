@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "dialogs/hotkey_dialog_impl.h"
 #include "dialogs/hotkey_text_check.h"
+#include "dialogs/hotkey_writer.h"
 #include "dialogs/prompts.h"
 #include "keys/sendkeys.h"
 #include "store/settings_format.h"
@@ -134,6 +135,7 @@ void HotkeyDialog::Impl::onShown() {
         const store::HotkeyEntry& row = table.row(static_cast<std::size_t>(dialog.editRow));
         picked.clear();
         nameEdit->setText(FromUtf8(row.name));
+        descriptionEdit->setPlainText(FromUtf8(row.description));
         eventEdit->setText(FromUtf8(row.event));
         keysEdit->setText(FromUtf8(row.keys));
         const store::Action action = store::ParseAction(row.action);
@@ -149,6 +151,7 @@ void HotkeyDialog::Impl::onShown() {
     } else if (dialog.mode == DialogMode::Add) {
         picked.clear();
         nameEdit->clear();
+        descriptionEdit->clear();
         eventEdit->clear();
         keysEdit->setText(kPlaceholder);
         actionKindBox->setCurrentIndex(0);
@@ -220,6 +223,13 @@ void HotkeyDialog::Impl::actionKindChanged(int index) {
 }
 
 bool HotkeyDialog::Impl::checksPass() {
+    // A hotkey that no file would receive would be gone at the next start.
+    if (!store.tableHasFile()) {
+        prompts.message(
+            QStringLiteral("No hotkey file is loaded that could keep the hotkey. Please create or "
+                           "select a file first."));
+        return false;
+    }
     if (nameEdit->text().isEmpty()) {
         prompts.message(QStringLiteral("Please enter a name"));
         return false;
@@ -258,51 +268,21 @@ void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
     entry.name = nameEdit->text().toStdString();
     entry.event = eventEdit->text().toStdString();
     entry.keys = keysEdit->text().toStdString();
+    entry.description = descriptionEdit->toPlainText().toStdString();
     const store::Action action = actionKindBox->currentIndex() != 1 ? store::Action::Once
                                  : stopOnReleaseBox->isChecked()    ? store::Action::HoldUntilRelease
                                                                     : store::Action::Hold;
     entry.action = store::StoredAction(action);
-    entry.enabledText = "-1";
-    entry.enabled = true;
-    // A whole row at once, so the matcher never sees a half-written hotkey.
-    if (append)
-        store.table().append(entry);
-    else
-        store.table().replace(row, entry);
-
-    store::CheckList& devices = store.deviceList();
-    const int rows = deviceList->count();
-    bool sameNames = devices.size() == static_cast<std::size_t>(rows);
-    for (int i = 0; sameNames && i < rows; ++i)
-        sameNames = devices.name(static_cast<std::size_t>(i)) == deviceName(deviceList->item(i));
-    if (!sameNames) {
-        devices.clear();
-        for (int i = 0; i < rows; ++i)
-            devices.append(deviceName(deviceList->item(i)));
-    }
-    for (int i = 0; i < rows; ++i)
-        devices.setTicked(static_cast<std::size_t>(i), deviceList->item(i)->checkState() == Qt::Checked);
-
-    store.table().setEnabled(row, true);
-    runSaved(&store::HotkeyStore::ConnectEnabledDevices);
-    runSaved(&store::HotkeyStore::Save);
+    DeviceTicks devices;
+    for (int i = 0; i < deviceList->count(); ++i)
+        devices.emplace_back(deviceName(deviceList->item(i)),
+                             deviceList->item(i)->checkState() == Qt::Checked);
+    WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row), std::move(entry), devices,
+                prompts);
 }
 
 QStringList HotkeyDialog::Impl::sequenceProblems() {
-    const QString action = keysEdit->text();
-    const auto bytes = Utf8ToCp1252(action.toStdString());
-    if (action.isEmpty() || !bytes)
-        return {};
-    std::vector<std::string> problems;
-    try {
-        problems = keys::CheckKeySequence(keyboard, *bytes);
-    } catch (const Error& e) {
-        problems.emplace_back(e.what());
-    }
-    QStringList lines;
-    for (const std::string& problem : problems)
-        lines.append(FromUtf8(Cp1252ToUtf8(problem)));
-    return lines;
+    return KeySequenceProblems(keyboard, keysEdit->text());
 }
 
 // A sequence that would misfire on stage is worth a word now; it is kept all the same.
@@ -316,10 +296,16 @@ void HotkeyDialog::Impl::warnAboutSequence(const QStringList& problems) {
 
 bool HotkeyDialog::apply() {
     Impl& d = *impl_;
-    const bool pass = d.checksPass();
+    auto& table = d.store.table();
+    std::optional<std::size_t> target; // the row this Apply rewrites, nothing for a new one
+    if (mode == DialogMode::AddAgain && table.size() > 0)
+        target = table.size() - 1;
+    else if (mode == DialogMode::Edit && editRow >= 0 && static_cast<std::size_t>(editRow) < table.size())
+        target = static_cast<std::size_t>(editRow);
+    const bool pass =
+        d.checksPass() && ConfirmHotkey(d.store, d.eventEdit->text(), d.keysEdit->text(), target, d.prompts);
     if (pass) {
         const QStringList problems = d.sequenceProblems();
-        auto& table = d.store.table();
         bool wrote = true;
         if (mode == DialogMode::Add) {
             d.writeRow(table.size(), true);

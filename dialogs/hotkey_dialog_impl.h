@@ -5,12 +5,14 @@
 
 #include "dialogs/hotkey_dialog.h"
 #include "dialogs/learn_list.h"
+#include "dialogs/window_prompts.h"
 #include "midi/midi_inputs.h"
 #include "midi/short_message.h"
 #include "store/hotkey_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tonvarra::keys {
@@ -43,7 +46,8 @@ struct HotkeyDialog::Impl {
     midi::MidiInputs& midi;
     store::HotkeyStore& store;
     keys::KeyboardPort& keyboard;
-    Prompts& prompts;
+    // Every box of the dialog is shown over the dialog, which comes back on top.
+    WindowPrompts prompts;
     QPointer<QWidget> mainWindow;
 
     std::mutex learnLock;
@@ -57,6 +61,7 @@ struct HotkeyDialog::Impl {
     QPlainTextEdit* descriptionEdit = nullptr;
     QLineEdit* eventEdit = nullptr;
     QComboBox* velocityModeBox = nullptr;
+    QLabel* velocityNote = nullptr;
     QListWidget* deviceList = nullptr;
     QCheckBox* selectAllBox = nullptr;
     QListWidget* learnView = nullptr;
@@ -70,7 +75,7 @@ struct HotkeyDialog::Impl {
         , midi(m)
         , store(s)
         , keyboard(k)
-        , prompts(p)
+        , prompts(p, f)
         , mainWindow(w) {}
 
     [[nodiscard]] midi::MessageSink learnSink() { return midi::MessageSink::bind<&Impl::learnMessage>(this); }
@@ -100,6 +105,8 @@ struct HotkeyDialog::Impl {
     void onShown();
     void pickLearned();
     void velocityModeChanged(int index);
+    // The "Velocity independent" rule, shown while that mode is chosen or stored.
+    void showVelocityNote();
     void deviceClicked(QListWidgetItem* item);
     void selectAllClicked();
     void actionKindChanged(int index);

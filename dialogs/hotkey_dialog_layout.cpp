@@ -1,4 +1,5 @@
 #include "dialogs/hotkey_dialog_impl.h"
+#include "dialogs/hotkey_text_check.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,19 +11,23 @@ namespace tonvarra::dialogs {
 
 namespace {
 
+// What the key-sequence language really does (the README's table says the same).
 const QStringList kSyntaxHelp = {
-    QStringLiteral("If you like to send tab, backspace, delete etc surround them with curly brackets:"),
-    QStringLiteral("  Example:"),
-    QStringLiteral("   {TAB}{TAB}E"),
+    QStringLiteral("Letters and digits are typed as written: abc, ABC (with Shift)."),
     QString(),
-    QStringLiteral("Supported modifiers: "),
-    QStringLiteral("  + = Shift "),
-    QStringLiteral("  ^ = Control "),
-    QStringLiteral("  % = Alt"),
-    QStringLiteral("  (Surround the modifier keys with round braces in order to send as normal text.)"),
+    QStringLiteral("Keys by name, in curly braces:"),
+    QStringLiteral("  {TAB}{TAB}E   {ENTER}   {F5}   {LEFT}"),
+    QStringLiteral("  {TAB 3} = Tab three times; a count below 1 types nothing"),
+    QStringLiteral("  ~ = Enter"),
     QString(),
-    QStringLiteral("   Example:"),
-    QStringLiteral("    ^%(^) = Control + Alt + ^"),
+    QStringLiteral("Modifiers, held for the next key or the next group in round braces:"),
+    QStringLiteral("  + = Shift    ^ = Control    % = Alt"),
+    QStringLiteral("  ^s = Control+s    ^+a = Control+Shift+a"),
+    QStringLiteral("  +(ab)c = Shift held over a and b, then c alone"),
+    QString(),
+    QStringLiteral("To type + ^ % ~ ( ) { } themselves, put them in curly braces:"),
+    QStringLiteral("  {^} types ^    {+} types +    {{} types {    {}} types }"),
+    QStringLiteral("  Round braces only group: ^%(^) types nothing."),
 };
 
 } // namespace
@@ -84,13 +89,19 @@ QWidget* HotkeyDialog::Impl::buildMidiInput() {
                                QStringLiteral("Only on key up")});
     velocityModeBox->setPlaceholderText(QStringLiteral("Standart (velocity depending)"));
     velocityModeBox->setCurrentIndex(-1);
+    velocityNote = Named(new QLabel(kVelocityIndependentNote, page), "velocityNote");
+    velocityNote->setWordWrap(true);
+    velocityNote->hide();
     deviceList = Named(new QListWidget(page), "deviceList");
     selectAllBox = Named(new QCheckBox(QStringLiteral("Select all"), page), "selectAllBox");
     learnView = Named(new QListWidget(page), "learnView");
     learn = new LearnList(learnLock, learnView, &dialog);
 
-    QObject::connect(velocityModeBox, &QComboBox::currentIndexChanged, &dialog,
-                     [this](int i) { velocityModeChanged(i); });
+    QObject::connect(velocityModeBox, &QComboBox::currentIndexChanged, &dialog, [this](int i) {
+        velocityModeChanged(i);
+        showVelocityNote();
+    });
+    QObject::connect(eventEdit, &QLineEdit::textChanged, &dialog, [this] { showVelocityNote(); });
     QObject::connect(learnView, &QListWidget::itemClicked, &dialog, [this] { pickLearned(); });
     // A click on the tick changes the item and then reports the click; the pair is one click.
     QObject::connect(deviceList, &QListWidget::itemChanged, &dialog, [this](QListWidgetItem* item) {
@@ -110,6 +121,7 @@ QWidget* HotkeyDialog::Impl::buildMidiInput() {
     left->addWidget(eventEdit);
     left->addWidget(new QLabel(QStringLiteral("Settings:"), page));
     left->addWidget(velocityModeBox);
+    left->addWidget(velocityNote);
     left->addWidget(new QLabel(QStringLiteral("Input Devices:"), page));
     left->addWidget(deviceList, 1);
     left->addWidget(selectAllBox);
@@ -131,12 +143,9 @@ QWidget* HotkeyDialog::Impl::buildOutput() {
     stopOnReleaseBox =
         Named(new QCheckBox(QStringLiteral("Stop on midi key release"), page), "stopOnReleaseBox");
     stopOnReleaseBox->setEnabled(false);
+    // The style's own text and base colours: readable in light and dark themes.
     auto* help = Named(new QPlainTextEdit(kSyntaxHelp.join(QLatin1Char('\n')), page), "syntaxHelp");
     help->setReadOnly(true);
-    QPalette palette = help->palette();
-    palette.setColor(QPalette::Base, QColor(128, 128, 128));
-    palette.setColor(QPalette::Text, QColor(0xff, 0xfb, 0xf0));
-    help->setPalette(palette);
     auto* keyNames =
         Named(new QPushButton(QStringLiteral("Show all supported key names"), page), "keyNamesButton");
 
@@ -153,6 +162,11 @@ QWidget* HotkeyDialog::Impl::buildOutput() {
     layout->addWidget(help, 1);
     layout->addWidget(keyNames);
     return page;
+}
+
+void HotkeyDialog::Impl::showVelocityNote() {
+    velocityNote->setVisible(velocityModeBox->currentIndex() == 1 ||
+                             IsVelocityIndependent(eventEdit->text()));
 }
 
 } // namespace tonvarra::dialogs

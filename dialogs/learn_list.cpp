@@ -25,6 +25,47 @@ QString LearnEventText(std::uint8_t status, std::uint8_t data1, std::uint8_t dat
     return QStringLiteral("%1, %2, %3").arg(Hex2(status), Hex2(data1), Hex2(data2));
 }
 
+namespace {
+
+// Middle C, note 60, is C4.
+QString NoteName(std::uint8_t note) {
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return QString::fromLatin1(names[note % 12]) + QString::number(note / 12 - 1);
+}
+
+} // namespace
+
+QString LearnEventWords(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    const int channel = (status & 0x0F) + 1;
+    switch (status & 0xF0) {
+    case 0x80:
+        return QStringLiteral("Note off %1, channel %2, velocity %3")
+            .arg(NoteName(data1))
+            .arg(channel)
+            .arg(data2);
+    case 0x90:
+        return QStringLiteral("Note %1, channel %2, velocity %3")
+            .arg(NoteName(data1))
+            .arg(channel)
+            .arg(data2);
+    case 0xA0:
+        return QStringLiteral("Key pressure %1, channel %2, value %3")
+            .arg(NoteName(data1))
+            .arg(channel)
+            .arg(data2);
+    case 0xB0:
+        return QStringLiteral("Controller %1, channel %2, value %3").arg(data1).arg(channel).arg(data2);
+    case 0xC0:
+        return QStringLiteral("Program %1, channel %2").arg(data1 + 1).arg(channel);
+    case 0xD0:
+        return QStringLiteral("Channel pressure, channel %1, value %2").arg(channel).arg(data1);
+    case 0xE0:
+        return QStringLiteral("Pitch bend, channel %1, value %2").arg(channel).arg(data2 << 7 | data1);
+    default:
+        return QStringLiteral("System message %1").arg(LearnEventText(status, data1, data2));
+    }
+}
+
 LearnList::LearnList(std::mutex& lock, QListWidget* view, QObject* parent)
     : QObject(parent)
     , lock_(lock)

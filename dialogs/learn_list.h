@@ -49,5 +49,8 @@ private:
 // "Status: 90, Key: 3C, Velocity: 64" and "90, 3C, 64".
 [[nodiscard]] QString LearnDisplayLine(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 [[nodiscard]] QString LearnEventText(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+// The message in words, for people who do not read hexadecimal: "Note C4,
+// channel 1, velocity 100", "Controller 7, channel 1, value 127".
+[[nodiscard]] QString LearnEventWords(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
 } // namespace tonvarra::dialogs

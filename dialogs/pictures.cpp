@@ -121,12 +121,15 @@ Drawing ToolbarDrawing(const QString& name) {
             Sheet(p);
             Cross(p);
         };
-    if (name == QLatin1String("spareButton"))
+    if (name == QLatin1String("wizardButton"))
         return [](QPainter& p) {
-            Sheet(p);
-            p.setPen(Pen(kInk, 3));
-            for (int y : {28, 38, 48})
-                p.drawLine(QPointF(21, y), QPointF(45, y));
+            Pad(p);
+            // A wand with a spark: the hotkey made step by step.
+            p.setPen(Pen(kInk, 4));
+            p.drawLine(QPointF(34, 58), QPointF(54, 38));
+            p.setPen(Pen(kGood, 3));
+            for (const QPointF& ray : {QPointF(0, -8), QPointF(8, 0), QPointF(-6, -6), QPointF(6, -6)})
+                p.drawLine(QPointF(55, 37), QPointF(55, 37) + ray);
         };
     if (name == QLatin1String("newHotkeyButton"))
         return [](QPainter& p) {

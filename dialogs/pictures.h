@@ -12,7 +12,7 @@ namespace tonvarra::dialogs {
 // The program's icon (window icon, tray icon, About box).
 [[nodiscard]] QIcon ProgramIcon();
 // The picture of a main-window toolbar button, by the button's object name
-// (newFileButton, deleteFileButton, spareButton, newHotkeyButton,
+// (newFileButton, deleteFileButton, wizardButton, newHotkeyButton,
 // deleteHotkeyButton, editHotkeyButton, closeButton, minimizeToTrayButton,
 // disableButton, enableButton); an empty icon for any other name.
 [[nodiscard]] QIcon ToolbarIcon(const QString& buttonName);

@@ -3,7 +3,9 @@
 // Prompts: the one way windows talk to the user. The program's implementation
 // shows Qt boxes; the tests' implementation answers from a queue.
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <optional>
 
 namespace tonvarra::dialogs {
@@ -26,6 +28,14 @@ public:
                                          const QString& initial) = 0;
     // A question with OK and Cancel; true for OK.
     virtual bool question(const QString& caption, const QString& text) = 0;
+
+    // The window the boxes belong to: they are shown over it, and the window
+    // manager gives it back the focus when they close.
+    void setParentWindow(QWidget* window) { parentWindow_ = window; }
+    [[nodiscard]] QWidget* parentWindow() const { return parentWindow_; }
+
+private:
+    QPointer<QWidget> parentWindow_;
 };
 
 } // namespace tonvarra::dialogs

@@ -2,6 +2,7 @@
 
 #include "base/cp1252.h"
 #include "base/error.h"
+#include "store/hotkey_descriptions.h"
 #include "store/settings_format.h"
 #include "store/settings_io.h"
 
@@ -16,6 +17,25 @@ namespace {
 // The bytes of Windows-1252 that are no character but decode to a C1 control.
 bool IsControlByte(unsigned char b) {
     return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// The name without the blanks (spaces, tabs, no-break spaces) at either end.
+std::string_view TrimBlanks(std::string_view name) {
+    for (bool trimmed = true; trimmed && !name.empty();) {
+        trimmed = false;
+        for (const std::string_view blank :
+             {std::string_view(" "), std::string_view("\t"), std::string_view("\u00A0")}) {
+            if (name.starts_with(blank)) {
+                name.remove_prefix(blank.size());
+                trimmed = true;
+            }
+            if (name.ends_with(blank)) {
+                name.remove_suffix(blank.size());
+                trimmed = true;
+            }
+        }
+    }
+    return name;
 }
 
 std::string SystemText(const std::filesystem::path& path, int err) {
@@ -76,8 +96,13 @@ std::optional<std::string> CheckNewFileName(const std::vector<std::string>& list
             return "Name already in use";
         }
     }
-    if (name.empty()) {
+    const std::string_view trimmed = TrimBlanks(name);
+    if (trimmed.empty()) {
         return "Please enter a name";
+    }
+    // " Live" and "Live" would look the same in the list but name two files.
+    if (trimmed.size() != name.size()) {
+        return "A file name must not begin or end with a blank";
     }
     if (name.find_first_of("/\\:*?\"<>|") != std::string_view::npos) {
         return "A file name must not contain any of the characters / \\ : * ? \" < > |";
@@ -110,6 +135,11 @@ CommandResult CreateHotkeyFile(store::HotkeyStore& store, const std::string& nam
     try {
         path = store::HotkeyFilePath(store.settingsFolder(), name);
         created = CreateUnlessExisting(path);
+        if (created) {
+            // Descriptions left from a deleted file of this name belong to no hotkey of the new one.
+            std::error_code ignored;
+            std::filesystem::remove(store::DescriptionFilePath(store.settingsFolder(), name), ignored);
+        }
     } catch (const Error& e) {
         return CommandResult::error(e.what());
     }
@@ -153,11 +183,16 @@ CommandResult DeleteTickedHotkeyFiles(store::HotkeyStore& store, const ConfirmDe
         try {
             std::error_code ec;
             std::filesystem::remove(store::HotkeyFilePath(store.settingsFolder(), name), ec);
+            std::filesystem::remove(store::DescriptionFilePath(store.settingsFolder(), name), ec);
         } catch (const Error&) {
             // A name from a hand-edited files.cfg that points outside the
             // folder: its file is not touched, its row goes all the same.
         }
         files.remove(k);
+        // Hotkeys of a deleted file must neither fire nor be edited into nowhere.
+        if (store.tableFile() == name) {
+            store.UnloadTable();
+        }
         if (CommandResult saved = SaveStore(store); !saved.ok()) {
             return saved;
         }

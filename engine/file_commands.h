@@ -32,24 +32,25 @@ struct CommandResult {
     friend bool operator==(const CommandResult&, const CommandResult&) = default;
 };
 
-// The name the create-file prompt starts with, and the one a Cancel goes on with.
+// The name the create-file prompt starts with.
 inline constexpr std::string_view kDefaultFileName = "Default";
 
 // Why a name cannot become a hotkey file, or nothing when it can. Checks, in
-// this order: already listed (byte for byte), empty, then the characters that
-// would put the file outside the settings folder or that the file list cannot
-// store.
+// this order: already listed (byte for byte), empty or only blanks, a blank at
+// either end, then the characters that would put the file outside the settings
+// folder or that the file list cannot store.
 [[nodiscard]] std::optional<std::string> CheckNewFileName(const std::vector<std::string>& listed,
                                                           std::string_view name);
 
-// Creates the hotkey file `name` (a Cancel of the prompt passes "Default"),
-// lists it last, makes it the current file and loads it. A file of that name
+// Creates the hotkey file `name`, lists it last, makes it the current file and
+// loads it. A file of that name
 // that already exists in the settings folder is taken over as it is, never
 // emptied. On an error nothing in memory or in files.cfg changes.
 [[nodiscard]] CommandResult CreateHotkeyFile(store::HotkeyStore& store, const std::string& name);
 
 // Asks `confirm` for every ticked file, last row first; each confirmed one is
-// deleted from disk (silently when that fails), unlisted and saved.
+// deleted from disk with its descriptions (silently when that fails), unlisted
+// and saved. Deleting the file whose hotkeys the table holds empties the table.
 using ConfirmDelete = std::function<bool(const std::string& name)>;
 [[nodiscard]] CommandResult DeleteTickedHotkeyFiles(store::HotkeyStore& store, const ConfirmDelete& confirm);
 

@@ -24,6 +24,30 @@ struct Event {
     std::uint8_t data2 = 0;
 };
 
+[[nodiscard]] bool IsNoteOff(std::uint8_t status) {
+    return (status & 0xF0) == 0x80;
+}
+
+// The key of a hold that stops on its own release, packed with a mark that
+// tells it from "no such hold".
+constexpr std::uint32_t kNoOrigin = 0;
+[[nodiscard]] std::uint32_t OriginOf(const Event& press) {
+    return 0x10000u | static_cast<std::uint32_t>(press.status) << 8 | press.data1;
+}
+
+// Whether `event` lets go of the key that `origin` pressed: the same status and
+// key with velocity 0, or for a note-on the note-off of the same channel and note.
+[[nodiscard]] bool Releases(const Event& event, std::uint32_t origin) {
+    if (origin == kNoOrigin || event.data1 != (origin & 0xFF)) {
+        return false;
+    }
+    const auto status = static_cast<std::uint8_t>(origin >> 8);
+    if (event.status == status) {
+        return event.data2 == 0;
+    }
+    return (status & 0xF0) == 0x90 && event.status == ((status & 0x0F) | 0x80);
+}
+
 } // namespace
 
 struct Matcher::Impl {
@@ -34,7 +58,7 @@ struct Matcher::Impl {
         , incoming(std::move(incoming)) {}
 
     void Match(const Event& event);
-    void Fire(const std::shared_ptr<const HotkeyIndex>& table, std::size_t row);
+    void Fire(const std::shared_ptr<const HotkeyIndex>& table, std::size_t row, const Event& event);
     void Notify();
     void ReportNow(const std::string& message) noexcept;
 
@@ -58,6 +82,9 @@ struct Matcher::Impl {
     }
     std::atomic<bool> firingEnabled{true};
     std::atomic<bool> releaseStopArmed{false};
+    // The key whose release ends the running hold, whatever table is published
+    // by then; kNoOrigin when the hold does not stop on a release of its own.
+    std::atomic<std::uint32_t> holdOrigin{kNoOrigin};
 };
 
 Matcher::Matcher(keys::KeyboardPort& port, Reporter report, IncomingNotifier incoming)
@@ -131,6 +158,7 @@ std::string Matcher::HeldSequence() const {
 }
 
 void Matcher::StopAll() {
+    impl_->holdOrigin.store(kNoOrigin);
     impl_->repeat.SwitchOffAndWait();
     try {
         impl_->sender.port().ReleaseAll();
@@ -168,25 +196,45 @@ void Matcher::Impl::Notify() {
 }
 
 void Matcher::Impl::Match(const Event& event) {
+    // The release of the key that started a "Stop on midi key release" hold ends
+    // it even when the table that held its hotkey has been replaced since.
+    if (std::uint32_t origin = holdOrigin.load();
+        Releases(event, origin) && holdOrigin.compare_exchange_strong(origin, kNoOrigin)) {
+        repeat.SwitchOff();
+    }
     const auto current = CurrentTable();
-    const ScanResult found = current->Scan(event.status, event.data1, event.data2, releaseStopArmed.load());
+    const bool armed = releaseStopArmed.load();
+    ScanResult found = current->Scan(event.status, event.data1, event.data2, armed);
+    // Most pads send a note-off "8n kk vv" when let go: it is a release like
+    // "9n kk 00". A hotkey stored for the note-off itself still matches it first.
+    if (IsNoteOff(event.status)) {
+        const ScanResult asRelease =
+            current->Scan(static_cast<std::uint8_t>(event.status | 0x10), event.data1, 0, armed);
+        found.releaseStop = found.releaseStop || asRelease.releaseStop;
+        if (found.row == ScanResult::kNone) {
+            found.row = asRelease.row;
+        }
+    }
     if (found.releaseStop) {
+        holdOrigin.store(kNoOrigin);
         repeat.SwitchOff();
     }
     // A matched hotkey that may not fire is not replaced by an earlier one.
     if (found.row == ScanResult::kNone || !firingEnabled.load()) {
         return;
     }
-    Fire(current, static_cast<std::size_t>(found.row));
+    Fire(current, static_cast<std::size_t>(found.row), event);
 }
 
-void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std::size_t row) {
+void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std::size_t row,
+                         const Event& event) {
     const CompiledHotkey& hotkey = current->row(row);
     if (!hotkey.enabled || hotkey.action == store::Action::Other) {
         return;
     }
     if (!hotkey.keys) {
         if (hotkey.action != store::Action::Once) {
+            holdOrigin.store(kNoOrigin);
             repeat.SwitchOff(); // the hold could never be sent
         }
         sender.ReportOnce(std::to_string(row), {kUntypable});
@@ -199,9 +247,14 @@ void Matcher::Impl::Fire(const std::shared_ptr<const HotkeyIndex>& current, std:
     case store::Action::Hold:
     case store::Action::HoldUntilRelease:
         // Shares the table's copy of the text: no allocation on the delivery thread.
-        if (repeat.Hold(KeyRepeat::Sequence(current, &*hotkey.keys)) &&
-            hotkey.action == store::Action::HoldUntilRelease) {
-            releaseStopArmed.store(true);
+        if (repeat.Hold(KeyRepeat::Sequence(current, &*hotkey.keys))) {
+            const bool ownRelease = hotkey.action == store::Action::HoldUntilRelease;
+            // A hold fired by a release has no key down that could end it.
+            holdOrigin.store(ownRelease && event.data2 != 0 && !IsNoteOff(event.status) ? OriginOf(event)
+                                                                                        : kNoOrigin);
+            if (ownRelease) {
+                releaseStopArmed.store(true);
+            }
         }
         break;
     case store::Action::Other:

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "keys/key_names.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tonvarra::keys {
@@ -106,8 +107,9 @@ std::optional<KeyAction> KeySequenceParser::BraceGroup(bool& skipped) {
             pos_ = text_.size();
             return BadRepeatCount{countText};
         }
-        // The low 16 bits, read as unsigned: "{TAB -1}" is 65535 TABs.
-        count = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
+        // A count below 1 types nothing, and one beyond the 16-bit counter types
+        // its most: "{TAB -1}" must never wrap round to 65,535 Tabs.
+        count = static_cast<std::uint16_t>(std::clamp<std::int32_t>(*value, 0, 0xFFFF));
         name = name.substr(0, blank);
     }
 

@@ -8,23 +8,6 @@
 
 namespace tonvarra::midi {
 
-std::optional<MidiSystem> ParseMidiSystem(std::string_view text) {
-    if (text == "alsa") {
-        return MidiSystem::Alsa;
-    }
-    if (text == "jack") {
-        return MidiSystem::Jack;
-    }
-    return std::nullopt;
-}
-
-MidiSystem ResolveMidiSystem(MidiSystem wanted, bool sequencerOpens) {
-    if (wanted != MidiSystem::Automatic) {
-        return wanted;
-    }
-    return sequencerOpens ? MidiSystem::Alsa : MidiSystem::Jack;
-}
-
 bool SequencerOpens() {
     const int fd = ::open("/dev/snd/seq", O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "midi/midi_inputs.h"
+#include "store/hotkey_descriptions.h"
 #include "store/settings_format.h"
 #include "store/settings_io.h"
 
@@ -52,16 +53,14 @@ std::string readOrThrow(const std::filesystem::path& path, std::error_code& erro
     return std::move(*bytes);
 }
 
-} // namespace
-
-std::filesystem::path SettingsFolderBesideExecutable() {
+// The side file's bytes; none when it is missing or cannot be read, which
+// leaves every hotkey without a description but loses no hotkey.
+std::string ReadDescriptionBytes(const std::filesystem::path& folder, const std::string& name) {
     std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        throw Error("Cannot find the program's folder. " + error.message());
-    }
-    return executable.parent_path() / "Settings";
+    return ReadWholeFile(DescriptionFilePath(folder, name), error).value_or(std::string());
 }
+
+} // namespace
 
 std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder, const std::string& name) {
     if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
@@ -86,6 +85,24 @@ bool HotkeyStore::deviceEnabled(std::size_t j) const {
     return j < deviceList_.size() && deviceList_.ticked(j);
 }
 
+bool HotkeyStore::tableHasFile() const {
+    if (!tableFile_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < hotkeyFiles_.size(); ++i) {
+        if (hotkeyFiles_.ticked(i) && hotkeyFiles_.name(i) == *tableFile_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HotkeyStore::UnloadTable() {
+    tableFile_.reset();
+    currentFile_.clear();
+    table_.clear();
+}
+
 void HotkeyStore::Load() {
     // The table is published once, when its rows are final or the load ends,
     // so the matcher never sees it empty halfway through a load.
@@ -105,14 +122,15 @@ void HotkeyStore::Load() {
     hotkeyFiles_.clear();
     deviceList_.clear();
     try {
-        // A return ends the load early, as a failure does.
-        [&] {
-            std::error_code error;
-            hotkeyFiles_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
-            std::vector<std::string_view> deviceLines;
-            std::string devicesBytes;
-            bool devicesRead = false;
-            if (hotkeyFiles_.size() > 0) {
+        std::error_code error;
+        hotkeyFiles_.assign(ParseNameList(readOrThrow(folder_ / "files.cfg", error)));
+        // A return or a failure ends the table's part of the load only: the
+        // devices enabled in devices.cfg open whatever the hotkey files say.
+        try {
+            [&] {
+                if (hotkeyFiles_.size() == 0) {
+                    return;
+                }
                 std::string name = currentFile_;
                 if (name.empty()) {
                     hotkeyFiles_.setTicked(0, true);
@@ -128,6 +146,7 @@ void HotkeyStore::Load() {
                     return;
                 }
                 rows = ParseHotkeyFile(*bytes);
+                AttachDescriptions(rows, ReadDescriptionBytes(folder_, name));
                 for (HotkeyEntry& row : rows) {
                     const std::optional<bool> enabled = ReadTruthValue(row.enabledText);
                     if (!enabled) {
@@ -135,55 +154,63 @@ void HotkeyStore::Load() {
                     }
                     row.enabled = *enabled;
                 }
-                publishTable();
-                devicesBytes = readOrThrow(folder_ / "devices.cfg", error);
-                deviceLines = SplitLines(devicesBytes);
-                devicesRead = true;
-            }
-            publishTable();
+            }();
+        } catch (...) {
+            // Silent, as every failure of the load.
+        }
+        publishTable();
 
-            deviceList_.assign(deviceNames_);
-            std::vector<std::string> stored;
-            stored.reserve(deviceNames_.size());
-            for (const std::string& name : deviceNames_) {
-                stored.push_back(DeviceNameBytes(name));
-            }
-            // Every named device is ticked before any is opened, so one device that
-            // fails to open does not leave the others unticked, which the next save
-            // would then drop from devices.cfg.
-            bool anyTicked = false;
-            for (std::size_t line = deviceLines.size(); line-- > 0;) {
-                bool matched = false;
-                for (std::size_t j = stored.size(); j-- > 0;) {
-                    if (stored[j] == deviceLines[line]) {
-                        deviceList_.setTicked(j, true);
-                        matched = anyTicked = true;
-                    }
+        std::string devicesBytes;
+        std::vector<std::string_view> deviceLines;
+        std::optional<std::string> devicesRead = ReadWholeFile(folder_ / "devices.cfg", error);
+        if (devicesRead) {
+            devicesBytes = std::move(*devicesRead);
+            deviceLines = SplitLines(devicesBytes);
+        }
+
+        deviceList_.assign(deviceNames_);
+        std::vector<std::string> stored;
+        stored.reserve(deviceNames_.size());
+        for (const std::string& name : deviceNames_) {
+            stored.push_back(DeviceNameBytes(name));
+        }
+        // Every named device is ticked before any is opened, so one device that
+        // fails to open does not leave the others unticked, which the next save
+        // would then drop from devices.cfg.
+        bool anyTicked = false;
+        for (std::size_t line = deviceLines.size(); line-- > 0;) {
+            bool matched = false;
+            for (std::size_t j = stored.size(); j-- > 0;) {
+                if (stored[j] == deviceLines[line]) {
+                    deviceList_.setTicked(j, true);
+                    matched = anyTicked = true;
                 }
-                // A device that is not there keeps its tick in a row of its own, so
-                // that the save keeps it and it opens when it is plugged in.
-                if (!matched && !deviceLines[line].empty()) {
-                    std::string name = DeviceNameOfLine(deviceLines[line]);
-                    deviceNames_.push_back(name);
-                    stored.emplace_back(deviceLines[line]);
-                    deviceList_.append(std::move(name), true);
+            }
+            // A device that is not there keeps its tick in a row of its own, so
+            // that the save keeps it and it opens when it is plugged in.
+            if (!matched && !deviceLines[line].empty()) {
+                std::string name = DeviceNameOfLine(deviceLines[line]);
+                deviceNames_.push_back(name);
+                stored.emplace_back(deviceLines[line]);
+                deviceList_.append(std::move(name), true);
+            }
+        }
+        if (devicesRead) {
+            devicesFile_ = std::vector<std::string>(deviceLines.begin(), deviceLines.end());
+            for (std::size_t i = 0; i < deviceList_.size(); ++i) {
+                if (deviceList_.ticked(i)) {
+                    devicesFileTicks_.push_back(stored[i]);
                 }
             }
-            if (devicesRead) {
-                devicesFile_ = std::vector<std::string>(deviceLines.begin(), deviceLines.end());
-                for (std::size_t i = 0; i < deviceList_.size(); ++i) {
-                    if (deviceList_.ticked(i)) {
-                        devicesFileTicks_.push_back(stored[i]);
-                    }
-                }
-                std::sort(devicesFileTicks_.begin(), devicesFileTicks_.end());
-            }
-            deviceSelectionKnown_ = devicesRead;
-            loading_ = false;
-            if (anyTicked) {
-                ConnectEnabledDevices();
-            }
-        }();
+            std::sort(devicesFileTicks_.begin(), devicesFileTicks_.end());
+        }
+        // Without devices.cfg the unticked rows are no selection of the user's,
+        // and the save must not write them over a file that could not be read.
+        deviceSelectionKnown_ = devicesRead.has_value();
+        loading_ = false;
+        if (anyTicked) {
+            ConnectEnabledDevices();
+        }
     } catch (...) {
         // Every failure of the load is silent: what the steps before it did stays.
     }
@@ -195,6 +222,7 @@ void HotkeyStore::Save() {
     // Every file's bytes are made first, so a text that cannot be stored fails
     // the save before anything is written.
     std::vector<std::pair<std::filesystem::path, std::string>> writes;
+    std::optional<std::filesystem::path> staleDescriptions;
     if (tableFile_) {
         std::optional<std::string> tableBytes;
         for (std::size_t i = hotkeyFiles_.size(); i-- > 0;) {
@@ -203,6 +231,14 @@ void HotkeyStore::Save() {
                     tableBytes = FormatHotkeyFile(*table_.snapshot());
                 }
                 writes.emplace_back(HotkeyFilePath(folder_, *tableFile_), *tableBytes);
+            }
+        }
+        if (tableBytes) {
+            std::filesystem::path path = DescriptionFilePath(folder_, *tableFile_);
+            if (std::string descriptions = FormatDescriptions(*table_.snapshot()); !descriptions.empty()) {
+                writes.emplace_back(std::move(path), std::move(descriptions));
+            } else {
+                staleDescriptions = std::move(path);
             }
         }
     }
@@ -229,6 +265,10 @@ void HotkeyStore::Save() {
     }
     for (const auto& [path, bytes] : writes) {
         WriteFileAtomically(path, bytes);
+    }
+    if (staleDescriptions) {
+        std::error_code ignored; // a file left behind only names hotkeys that may come back
+        std::filesystem::remove(*staleDescriptions, ignored);
     }
     // The ticked file could not be read at the load, so it is not overwritten;
     // hotkeys made since would be lost without a word, so the save says so.

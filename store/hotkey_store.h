@@ -22,11 +22,6 @@
 
 namespace tonvarra::store {
 
-// The settings folder: "Settings" below the folder that holds the executable,
-// whatever the working directory; both the load and the save use it. Throws
-// tonvarra::Error when the executable's path cannot be read.
-[[nodiscard]] std::filesystem::path SettingsFolderBesideExecutable();
-
 // The hotkey file of a name: the name and ".tvr" in the settings folder. Throws
 // tonvarra::Error for a name that would leave the folder (a slash or a NUL).
 [[nodiscard]] std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder,
@@ -73,9 +68,19 @@ public:
     // tick, or a file that exists but could not be read, never receives it.
     [[nodiscard]] const std::optional<std::string>& tableFile() const { return tableFile_; }
 
-    // Rebuilds everything from the settings folder; never throws, a failure ends it silently.
+    // Whether the table belongs to a listed file that the next save writes it
+    // into. Without one, nothing may be added: it would exist only in memory.
+    [[nodiscard]] bool tableHasFile() const;
+    // The current file has gone: its hotkeys leave the table, so nothing of it
+    // fires, and no file is current.
+    void UnloadTable();
+
+    // Rebuilds everything from the settings folder; never throws. A failure ends
+    // the part it happens in silently: the table's (files.cfg, the hotkey file and
+    // its descriptions) or the devices' (devices.cfg), which runs whatever the
+    // hotkey files say once files.cfg has been read.
     void Load();
-    // Writes the ticked hotkey file(s), devices.cfg and files.cfg; throws
+    // Writes the ticked hotkey file(s) with their descriptions, devices.cfg and files.cfg; throws
     // tonvarra::Error with the system's text, and memory is unchanged. A text
     // that a file cannot store fails the save before any file is written; each
     // file is replaced atomically, and a failed write stops the writes after it.

@@ -2,6 +2,7 @@
 
 #include "store/settings_format.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -36,6 +37,7 @@ void HotkeyTable::replace(std::size_t i, const HotkeyEntry& texts) {
     target.event = texts.event;
     target.keys = texts.keys;
     target.action = texts.action;
+    target.description = texts.description;
     target.line.clear();
     publish(std::move(rows), {TableChange::Kind::Changed, i});
 }
@@ -86,6 +88,50 @@ void HotkeyTable::publish(Rows rows, const TableChange& change) {
     for (const Listener& listener : listeners_) {
         listener(change);
     }
+}
+
+namespace {
+
+bool IsHexPair(std::string_view two) {
+    return two.size() == 2 && std::all_of(two.begin(), two.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
+}
+
+// Whether velocity field `wide` (" *" or "$d") takes the value of field `value`.
+bool Takes(std::string_view wide, std::string_view value) {
+    if (wide == " *") {
+        return IsHexPair(value) || value == "$d";
+    }
+    return wide == "$d" && IsHexPair(value) && value != "00";
+}
+
+} // namespace
+
+bool EventsOverlap(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    // The matcher compares status and key and never the separators.
+    constexpr std::size_t kLength = 10;
+    if (a.size() != kLength || b.size() != kLength || a.substr(0, 2) != b.substr(0, 2) ||
+        a.substr(4, 2) != b.substr(4, 2) || !IsHexPair(a.substr(0, 2)) || !IsHexPair(a.substr(4, 2))) {
+        return false;
+    }
+    const std::string_view fa = a.substr(8);
+    const std::string_view fb = b.substr(8);
+    return fa == fb || Takes(fa, fb) || Takes(fb, fa);
+}
+
+std::vector<std::size_t> RowsSharingEvent(const HotkeyTable::Rows& rows, std::string_view event,
+                                          std::optional<std::size_t> except) {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i != except && EventsOverlap(rows[i].event, event)) {
+            found.push_back(i);
+        }
+    }
+    return found;
 }
 
 } // namespace tonvarra::store

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tonvarra::store {
@@ -25,6 +27,9 @@ struct HotkeyEntry {
     // is saved exactly as it was read; empty for every other row, and cleared
     // by any change of the row.
     std::string line = {};
+    // What the user wrote about the hotkey; kept in a side file of its own,
+    // never in the hotkey file (see hotkey_descriptions.h).
+    std::string description = {};
     friend bool operator==(const HotkeyEntry&, const HotkeyEntry&) = default;
 };
 
@@ -51,7 +56,7 @@ public:
     // Appends a row. Its mark is taken from `enabled`; `enabledText` is kept
     // only when it reads as the same truth value, else it becomes "-1" or "0".
     void append(HotkeyEntry entry);
-    // Replaces the texts of row i (name, event, action, kind); the mark stays.
+    // Replaces the texts of row i (name, event, action, kind, description); the mark stays.
     void replace(std::size_t i, const HotkeyEntry& texts);
     void remove(std::size_t i);
     // Sets both faces of the mark: "-1" and ticked, or "0" and cleared.
@@ -74,5 +79,14 @@ private:
     Snapshot published_;
     std::vector<Listener> listeners_;
 };
+
+// Whether one MIDI message could match both stored events: the same status and
+// key, and velocity fields that share a value (" *" shares every value, "$d"
+// every value but 00). Texts that can match nothing overlap only when equal.
+[[nodiscard]] bool EventsOverlap(std::string_view a, std::string_view b);
+
+// The rows other than `except` whose event overlaps `event`, first row first.
+[[nodiscard]] std::vector<std::size_t> RowsSharingEvent(const HotkeyTable::Rows& rows, std::string_view event,
+                                                        std::optional<std::size_t> except);
 
 } // namespace tonvarra::store

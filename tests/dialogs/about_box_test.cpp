@@ -41,5 +41,32 @@ TEST(AboutBox, EnterClosesItAndTheNextAboutShowsItAgain) {
     EXPECT_TRUE(box.isVisible());
 }
 
+TEST(AboutBox, ShowsTheSettingsFolderWholeOrShortenedInItsMiddle) {
+    const QString shortFolder = QStringLiteral("/home/ann/.config/tonvarra");
+    const QString longFolder =
+        QStringLiteral("/media/ann/") + QString(200, QLatin1Char('x')) + QStringLiteral("/Settings");
+    for (const QString& folder : {shortFolder, longFolder}) {
+        SCOPED_TRACE(folder.toStdString());
+        AboutBox box;
+        box.showSettingsFolder(folder);
+        box.show();
+        const auto* line = box.findChild<QLabel*>(QStringLiteral("settingsFolder"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->toolTip(), folder);
+        EXPECT_TRUE(line->text().startsWith(QStringLiteral("Settings: /")));
+        EXPECT_TRUE(line->text().endsWith(folder.right(9)));
+        if (folder == shortFolder) {
+            EXPECT_EQ(line->text(), QStringLiteral("Settings: ") + folder);
+        }
+        // The line fits: the box grew for it, within its limit, and kept its panel's height.
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+        EXPECT_GE(box.width(), 240);
+        EXPECT_LE(box.width(), 520);
+        EXPECT_GT(box.height(), 176);
+        EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("version"))->text(), "Version: 1.3");
+    }
+}
+
 } // namespace
 } // namespace tonvarra::dialogs

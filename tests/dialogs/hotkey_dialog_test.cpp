@@ -269,6 +269,39 @@ TEST_F(HotkeyDialogApply, ASequenceThatWouldFailIsWrittenWithAWarning) {
     EXPECT_TRUE(keyboard.Events().empty()) << "the check sends nothing";
 }
 
+// The description was never saved, and the text typed for one hotkey showed up for the next.
+TEST_F(HotkeyDialogApply, EachHotkeyKeepsItsOwnDescriptionBesideTheHotkeyFile) {
+    QPlainTextEdit* description = Find<QPlainTextEdit>("descriptionEdit");
+    Open(DialogMode::Edit, 0);
+    description->setPlainText("Starts the show.\nTwo lines.");
+    Ok();
+    EXPECT_EQ(FileBytes("Default.tvr"), kDefaultFile);
+    EXPECT_EQ(FileBytes("Default.descriptions"), "Play\t90, 3C, 7F\tStarts the show.\\nTwo lines.\r\n");
+
+    Open(DialogMode::Edit, 1);
+    EXPECT_EQ(description->toPlainText(), "");
+    Cancel();
+    Open(DialogMode::Add);
+    EXPECT_EQ(description->toPlainText(), "");
+    Cancel();
+
+    store->Load();
+    Open(DialogMode::Edit, 0);
+    EXPECT_EQ(description->toPlainText(), "Starts the show.\nTwo lines.");
+}
+
+TEST_F(HotkeyDialogApply, WithNoFileLoadedNothingIsMadeOnlyInMemory) {
+    std::ofstream(folder / "files.cfg", std::ios::binary) << "";
+    store->Load();
+    Open(DialogMode::Add);
+    FillHotkey("Go", "g");
+    Ok();
+    EXPECT_EQ(Shown(), std::vector<QString>{"No hotkey file is loaded that could keep the hotkey. Please "
+                                            "create or select a file first."});
+    EXPECT_EQ(store->table().size(), 0u);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST_F(HotkeyDialogClose, ReopeningInAddModeResetsTheFieldsButKeepsTheLearnListAndMode) {
     Open(DialogMode::Add);
     velocityModeBox()->setCurrentIndex(1);

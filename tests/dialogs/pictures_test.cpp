@@ -19,7 +19,7 @@ bool HasInk(const QPixmap& pixmap) {
 
 TEST(Pictures, EveryToolbarButtonProgramIconAndSplashHasADrawing) {
     for (const char* name :
-         {"newFileButton", "deleteFileButton", "spareButton", "newHotkeyButton", "deleteHotkeyButton",
+         {"newFileButton", "deleteFileButton", "wizardButton", "newHotkeyButton", "deleteHotkeyButton",
           "editHotkeyButton", "closeButton", "minimizeToTrayButton", "disableButton", "enableButton"}) {
         const QIcon icon = ToolbarIcon(QString::fromLatin1(name));
         ASSERT_FALSE(icon.isNull()) << name;

@@ -274,14 +274,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  ""}),
     [](const ::testing::TestParamInfo<FiringCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ProgramTest, HoldUntilReleaseRepeatsWhileHeldAndStopsOnRelease) {
+// The release that ends the hold: most pads send a note-off, others a note-on
+// with velocity 0.
+class HoldUntilRelease : public ProgramTest, public ::testing::WithParamInterface<Bytes> {};
+
+TEST_P(HoldUntilRelease, RepeatsWhileHeldAndStopsOnRelease) {
     ASSERT_NO_FATAL_FAILURE(Start(Settings({HotkeyFileLine("Hold", "90, 3E, $d", "a", "keystroker")})));
     source->Send({{0x90, 0x3E, 0x64}});
     const auto held = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - held < 1s) {
         recorder->Collect(SIZE_MAX, 20ms);
     }
-    source->Send({{0x90, 0x3E, 0x00}});
+    source->Send({GetParam()});
     const std::size_t whileHeld = Presses(recorder->Events(), "a");
     // About 100 a second; the bounds only tell a running repeat from a stuck or a runaway one.
     EXPECT_GE(whileHeld, 30u);
@@ -295,6 +299,12 @@ TEST_F(ProgramTest, HoldUntilReleaseRepeatsWhileHeldAndStopsOnRelease) {
     const auto& events = recorder->Events();
     EXPECT_EQ(Presses(events, "a") * 2, events.size()) << "a key was left pressed: " << recorder->Trace();
 }
+
+INSTANTIATE_TEST_SUITE_P(Release, HoldUntilRelease,
+                         ::testing::Values(Bytes{0x90, 0x3E, 0x00}, Bytes{0x80, 0x3E, 0x40}),
+                         [](const ::testing::TestParamInfo<Bytes>& info) {
+                             return std::string(info.param[0] == 0x80 ? "NoteOff" : "NoteOnWithVelocity0");
+                         });
 
 // How the settings survive the program's end.
 enum class CloseBy { WindowManager, Sigterm };

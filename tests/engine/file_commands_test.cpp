@@ -89,6 +89,11 @@ TEST_F(FileCommands, CreateRefusesNamesThatCannotBeAHotkeyFile) {
     const Case cases[] = {
         {"B", "Name already in use"},
         {"", "Please enter a name"},
+        {" ", "Please enter a name"},
+        {" \t\xC2\xA0 ", "Please enter a name"},
+        {" Live", "A file name must not begin or end with a blank"},
+        {"Live ", "A file name must not begin or end with a blank"},
+        {"Live\xC2\xA0", "A file name must not begin or end with a blank"},
         {"../outside", pathChars},
         {"sub/dir", pathChars},
         {"back\\slash", pathChars},
@@ -170,17 +175,41 @@ TEST_F(FileCommands, DeleteAsksForEveryTickedFileAndDeletesOnlyTheConfirmed) {
     EXPECT_EQ(folder_.read("A.tvr"), kPlay + kMute + kNext);
     EXPECT_EQ(folder_.read("files.cfg"), "A\r\nB\r\n");
 
+    folder_.write("A.descriptions", "Play\t90, 3C, 7F\tthe first song\r\n");
     EXPECT_EQ(engine::DeleteTickedHotkeyFiles(*store_, answer(true)), CommandResult::done());
     EXPECT_FALSE(folder_.exists("A.tvr"));
+    EXPECT_FALSE(folder_.exists("A.descriptions"));
     EXPECT_EQ(folder_.read("files.cfg"), "B\r\n");
     EXPECT_EQ(folder_.read("B.tvr"), kNext);
-    // The hotkeys of the deleted file stay in the table, written into no file.
-    EXPECT_EQ(names().size(), 3u);
+}
+
+// The hotkeys of a deleted file once stayed listed and firing, and whatever was
+// added to them afterwards was gone at the next start.
+TEST_F(FileCommands, DeletingTheCurrentFileEmptiesTheTableAndLeavesNoFileToAddTo) {
+    int resets = 0;
+    store_->table().addListener(
+        [&](const store::TableChange& c) { resets += c.kind == store::TableChange::Kind::Reset ? 1 : 0; });
+    ASSERT_TRUE(store_->tableHasFile());
+    EXPECT_EQ(engine::DeleteTickedHotkeyFiles(*store_, [](const std::string&) { return true; }),
+              CommandResult::done());
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(store_->table().snapshot()->empty()) << "the matcher's table is empty too";
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(store_->tableHasFile());
     EXPECT_EQ(store_->currentFile(), "");
-    store_->table().setEnabled(0, false);
     ASSERT_NO_THROW(store_->Save());
     EXPECT_FALSE(folder_.exists("A.tvr"));
-    EXPECT_EQ(folder_.read("B.tvr"), kNext);
+
+    // Deleting another file leaves the table with its file.
+    engine::SelectHotkeyFile(*store_, 0); // B
+    folder_.write("C.tvr", "");
+    ASSERT_EQ(engine::CreateHotkeyFile(*store_, "C"), CommandResult::done());
+    engine::SelectHotkeyFile(*store_, 0);
+    store_->hotkeyFiles().setTicked(1, true); // C ticked beside B, as a stray tick would be
+    EXPECT_EQ(engine::DeleteTickedHotkeyFiles(*store_, [](const std::string& n) { return n == "C"; }),
+              CommandResult::done());
+    EXPECT_EQ(names(), std::vector<std::string>{"Next"});
+    EXPECT_TRUE(store_->tableHasFile());
 }
 
 TEST_F(FileCommands, DeleteNeverTouchesAFileOutsideTheSettingsFolder) {

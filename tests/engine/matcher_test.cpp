@@ -32,7 +32,8 @@ struct Row {
 
 // One step of a run: a message "90 3C 64", or a command of the main window
 // ("disable" is what both the disable command and "Stop all" do; "actions off"
-// only clears FiringEnabled).
+// only clears FiringEnabled; "switch" publishes the case's other table, as
+// loading another file or editing a hotkey does).
 struct Step {
     const char* input;
     const char* typed; // letters that "keyn" hotkeys typed during this step
@@ -44,6 +45,7 @@ struct Case {
     const char* name;
     std::vector<Row> rows; // row i sends the letter 'a' + i
     std::vector<Step> steps;
+    std::vector<Row> next = {}; // the table that "switch" publishes
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -71,9 +73,11 @@ Matcher::Options NoTicks() {
     return {std::chrono::hours(1)};
 }
 
-void Apply(Matcher& matcher, const Step& step) {
+void Apply(Matcher& matcher, const Case& c, const Step& step) {
     const std::string input = step.input;
-    if (input == "disable") {
+    if (input == "switch") {
+        matcher.Publish(Table(c.next));
+    } else if (input == "disable") {
         matcher.SetFiringEnabled(false);
         matcher.StopAll();
     } else if (input == "actions off") {
@@ -99,7 +103,7 @@ TEST_P(MatcherRuns, FireAndHoldAsTheHotkeysSay) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
         port.Clear();
-        Apply(matcher, step);
+        Apply(matcher, c, step);
         SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.input);
         EXPECT_EQ(TypedLetters(port), step.typed);
         EXPECT_EQ(matcher.HeldSequence(), step.held);
@@ -152,8 +156,33 @@ const Case kCases[] = {
     {"AnyArmedReleaseStopStopsAnyHold",
      {{"90, 3C, $d", "keystroker"}, {"90, 40, $d", "keyn"}, {"90, 3E, 64", "keystroke"}},
      {{"90 3C 64", "", "a", true}, {"90 3E 64", "", "c", true}, {"90 40 00", "", "c", false}}},
-    {"NoteOffWithVelocityStopsNothing", {{"90, 3C, $d", "keystroker"}},
+    // A note-off "8n kk vv" is a release, as "9n kk 00" is.
+    {"ANoteOffEndsAHoldUntilRelease", {{"90, 3C, $d", "keystroker"}},
+     {{"90 3C 64", "", "a", true}, {"81 3C 40", "", "a", true}, {"80 3D 40", "", "a", true},
+      {"80 3C 40", "", "a", false}}},
+    {"ANoteOffFiresOnlyOnKeyUpAndEndsAKeyDownScan",
+     {{"90, 3C, 00", "keyn"}, {"90, 3D, 00", "keyn"}, {"90, 3D, $d", "keyn"}},
+     {{"80 3C 40", "a", "", false}, {"80 3C 00", "a", "", false}, {"80 3D 40", "", "", false}}},
+    {"ANoteOffStopsAnArmedHoldThroughAnotherKeysHotkey",
+     {{"90, 3C, $d", "keystroker"}, {"90, 40, $d", "keyn"}, {"90, 3E, 64", "keystroke"}},
+     {{"90 3C 64", "", "a", true}, {"90 3E 64", "", "c", true}, {"80 40 7F", "", "c", false}}},
+    {"AStoredNoteOffMatchesItselfBeforeTheRelease", {{"80, 3C, 40", "keyn"}, {"90, 3C, 00", "keyn"}},
+     {{"80 3C 40", "a", "", false}, {"80 3C 41", "b", "", false}}},
+    {"AnUnarmedHoldRepeatsAfterANoteOff", {{"90, 3C, $d", "keystroke"}},
      {{"90 3C 64", "", "a", true}, {"80 3C 40", "", "a", true}}},
+    // A hold that stops on release stops on its own key's release, whichever
+    // hotkey that release matches, in whichever table.
+    {"AnExactVelocityHoldStopsOnItsRelease", {{"90, 3C, 64", "keystroker"}},
+     {{"90 3C 64", "", "a", true}, {"90 3C 00", "", "a", false}}},
+    {"AHoldStopsOnItsOwnReleaseAfterTheTableChanged", {{"90, 3C, $d", "keystroker"}},
+     {{"90 3C 64", "", "a", true}, {"switch", "", "a", true}, {"91 3C 00", "", "a", true},
+      {"90 3D 00", "", "a", true}, {"90 3C 00", "", "a", false}},
+     {{"90, 3D, 64", "keyn"}}},
+    {"AHoldStopsOnItsOwnNoteOffAfterTheTableChanged", {{"90, 3C, $d", "keystroker"}},
+     {{"90 3C 64", "", "a", true}, {"switch", "", "a", true}, {"80 3C 40", "", "a", false}}},
+    {"AHoldThatReplacedAStopOnReleaseHoldKeepsItsOwnRules",
+     {{"90, 3C, 64", "keystroker"}, {"90, 3E, 64", "keystroke"}},
+     {{"90 3C 64", "", "a", true}, {"90 3E 64", "", "b", true}, {"90 3C 00", "", "b", true}}},
     {"DisabledActionsFireNothingButTheReleaseStopStillStops",
      {{"90, 3C, $d", "keystroker"}, {"90, 3D, 64", "keyn"}},
      {{"90 3C 64", "", "a", true}, {"actions off", "", "a", true}, {"90 3D 64", "", "a", true},

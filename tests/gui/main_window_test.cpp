@@ -67,7 +67,7 @@ TEST_F(MainWindow, AReplugIsToldInTheStatusBarNeverInABoxAndTheHotkeyFiresAgainA
 
 TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled) {
     create();
-    const char* left[] = {"newFileButton",      "deleteFileButton", "spareButton", "newHotkeyButton",
+    const char* left[] = {"newFileButton",      "deleteFileButton", "wizardButton", "newHotkeyButton",
                           "deleteHotkeyButton", "editHotkeyButton", "closeButton"};
     for (const char* name : left) {
         EXPECT_FALSE(find<QToolButton>(name)->isEnabled()) << name;
@@ -85,7 +85,7 @@ TEST_F(MainWindow, HasTheCaptionSizeToolbarOrderAndPanels) {
     EXPECT_EQ(window().windowTitle(), "Tonvarra v.1.3");
     EXPECT_EQ(window().size(), QSize(1056, 607));
     // Left to right, with the disable and enable buttons sharing one place.
-    const char* order[] = {"newFileButton",   "deleteFileButton",     "spareButton",
+    const char* order[] = {"newFileButton",   "deleteFileButton",     "wizardButton",
                            "newHotkeyButton", "deleteHotkeyButton",   "editHotkeyButton",
                            "closeButton",     "minimizeToTrayButton", "disableButton"};
     int x = -1;
@@ -108,7 +108,7 @@ TEST_F(MainWindow, MenusHoldEveryItemInOrderWithTheirSeparators) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"File", {"New file", "Delete file", "Minimize to tray", "-", "Close"}},
         {"Hotkey", {"New hotkey", "Delete hotkey", "Edit hotkey", "-", "New hotkey (wizard)"}},
-        {"Tools", {"Stop all"}},
+        {"Tools", {"Stop all", "-", "Start with the desktop session"}},
         {"Help", {"About", "Help"}},
     };
     const QList<QAction*> menus = window().menuBar()->actions();

@@ -53,7 +53,7 @@ protected:
 
     void create(bool trayAvailable = false) {
         program = std::make_unique<app::Program>(app::MainWindow::Services{
-            *midi, keyboard, prompts, folder.path(), [trayAvailable] { return trayAvailable; }});
+            *midi, keyboard, prompts, folder.path(), [trayAvailable] { return trayAvailable; }, autostart});
     }
     // Creates the program and shows the main window, as the message loop does,
     // then enables it and its toolbar as the splash window's close and the
@@ -81,6 +81,8 @@ protected:
     std::unique_ptr<midi::MidiInputs> midi;
     RecordingKeyboard keyboard;
     AnsweringPrompts prompts;
+    // The autostart entry the window is given; none by default.
+    std::optional<store::AutostartEntry> autostart;
     std::unique_ptr<app::Program> program;
 };
 

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace tonvarra::test {
@@ -78,7 +80,7 @@ TEST_F(WindowCommands, ListModelsFollowEveryChangeOfTheStore) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
-TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
+TEST_F(WindowCommands, NewFilePromptsAndCancelCreatesNothing) {
     window().setEnabled(true);
     find<QToolButton>("newFileButton")->setEnabled(false); // the menu item works all the same
     prompts.answerInput(std::nullopt);
@@ -89,17 +91,44 @@ TEST_F(WindowCommands, NewFilePromptsAndACancelGoesOnWithDefault) {
     EXPECT_EQ(prompts.shown()[0].caption, "Create new file");
     EXPECT_EQ(prompts.shown()[0].text, "Please enter new name:");
     EXPECT_EQ(prompts.shown()[0].initial, "Default");
+    EXPECT_EQ(folder.listing(), (std::vector<std::string>{"Set.tvr", "devices.cfg", "files.cfg"}));
+    EXPECT_EQ(shown("fileList"), QStringList{"[x] Set"});
+    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
+
+    prompts.answerInput(QStringLiteral("Default"));
+    window().newFile();
+    EXPECT_EQ(prompts.shown().size(), 2u) << "a created file needs no message";
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\nDefault\r\n");
     EXPECT_EQ(folder.read("Default.tvr"), "");
     EXPECT_EQ(shown("fileList"), (QStringList{"[ ] Set", "[x] Default"}));
     EXPECT_TRUE(shown("hotkeyList").isEmpty());
 
-    prompts.clear();
     prompts.answerInput(QStringLiteral("Default"));
     window().newFile();
     EXPECT_EQ(prompts.texts().back(), "Name already in use");
     EXPECT_EQ(prompts.shown().back().kind, Kind::Message);
     EXPECT_EQ(folder.read("files.cfg"), "Set\r\nDefault\r\n");
+}
+
+// Hotkeys made with no file loaded were shown, fired, and were gone at the next start.
+TEST_F(WindowCommands, NewHotkeyWithNoFileOffersToCreateOneFirst) {
+    folder.write("files.cfg", "");
+    window().store().Load();
+    ASSERT_FALSE(window().store().tableHasFile());
+
+    prompts.answerInput(std::nullopt);
+    find<QAction>("newHotkeyAction")->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].caption, "Create new file");
+    EXPECT_FALSE(program->hotkeyDialog().isVisible());
+    EXPECT_TRUE(window().isEnabled());
+
+    prompts.answerInput(QStringLiteral("Songs"));
+    find<QAction>("newHotkeyAction")->trigger();
+    EXPECT_EQ(folder.read("files.cfg"), "Songs\r\n");
+    EXPECT_TRUE(window().store().tableHasFile());
+    EXPECT_TRUE(program->hotkeyDialog().isVisible());
+    EXPECT_EQ(program->hotkeyDialog().mode, dialogs::DialogMode::Add);
 }
 
 TEST_F(WindowCommands, NewFileRefusesAPathWithAPlainMessage) {
@@ -110,7 +139,7 @@ TEST_F(WindowCommands, NewFileRefusesAPathWithAPlainMessage) {
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"Set.tvr", "devices.cfg", "files.cfg"}));
 }
 
-TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
+TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndTakesItsHotkeysWithIt) {
     prompts.answerQuestion(false);
     find<QAction>("deleteFileAction")->trigger();
     ASSERT_EQ(prompts.shown().size(), 1u);
@@ -119,13 +148,17 @@ TEST_F(WindowCommands, DeleteFileAsksTheQuestionAndKeepsTheHotkeysFiring) {
     EXPECT_EQ(prompts.shown()[0].text, "Are you sure to delete Set ?");
     EXPECT_TRUE(folder.exists("Set.tvr"));
 
+    ASSERT_TRUE(play(0x90, 0x3E, 0x40));
+    ASSERT_TRUE(window().matcher().Repeating());
     prompts.answerQuestion(true);
     window().deleteFile();
     EXPECT_FALSE(folder.exists("Set.tvr"));
     EXPECT_TRUE(shown("fileList").isEmpty());
-    EXPECT_EQ(shown("hotkeyList"), (QStringList{"[x] Play", "[x] Hold"}));
+    EXPECT_TRUE(shown("hotkeyList").isEmpty());
+    EXPECT_FALSE(window().matcher().Repeating());
+    keyboard.Clear();
     ASSERT_TRUE(play(0x90, 0x3C, 0x7F));
-    EXPECT_EQ(keyboard.Trace(), "+A -A");
+    EXPECT_TRUE(keyboard.Events().empty());
 }
 
 TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
@@ -144,20 +177,36 @@ TEST_F(WindowCommands, SelectingAFileLoadsItAndClearsTheSelection) {
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Solo"});
 }
 
-TEST_F(WindowCommands, SelectingAHotkeyFillsTheInfoPanelWhichKeepsItAfterTheDelete) {
+// The panel once kept showing deleted and renamed hotkeys, old keys after an
+// edit and hotkeys of the file loaded before.
+TEST_F(WindowCommands, TheInfoPanelFollowsTheListAtEveryChange) {
+    const auto panel = [&] {
+        return QStringList{label("nameLabel"), label("eventLabel"), label("actionLabel")};
+    };
+    const QStringList empty{"Name: ...", "Midi event: ...", "Outgoing action: ..."};
     pick("hotkeyList", 1);
-    EXPECT_EQ(label("nameLabel"), "Name: Hold");
-    EXPECT_EQ(label("eventLabel"), "Midi event: 90, 3E, $d");
-    EXPECT_EQ(label("actionLabel"), "Outgoing action: b");
+    EXPECT_EQ(panel(), (QStringList{"Name: Hold", "Midi event: 90, 3E, $d", "Outgoing action: b"}));
+    EXPECT_TRUE(find<QLabel>("noteLabel")->isHidden());
+
+    // Renamed and edited, as the properties dialog writes it.
+    window().store().table().replace(1, {"Scroll", "90, 3E,  *", "{DOWN}", "keystroke", "-1", true});
+    EXPECT_EQ(panel(), (QStringList{"Name: Scroll", "Midi event: 90, 3E,  *", "Outgoing action: {DOWN}"}));
+    EXPECT_FALSE(find<QLabel>("noteLabel")->isHidden()) << "a velocity-independent hotkey says its rule";
+    EXPECT_TRUE(label("noteLabel").contains("Stop on midi key release"));
 
     find<QAction>("deleteHotkeyAction")->trigger();
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
     EXPECT_EQ(shown("hotkeyList"), QStringList{"[x] Play"});
     EXPECT_FALSE(window().selectedHotkey());
-    EXPECT_EQ(label("nameLabel"), "Name: Hold");
+    EXPECT_EQ(panel(), empty);
+    EXPECT_TRUE(find<QLabel>("noteLabel")->isHidden());
 
     window().deleteHotkey(); // nothing selected: nothing happens
     EXPECT_EQ(folder.read("Set.tvr"), kPlayLine);
+
+    pick("hotkeyList", 0);
+    window().store().Load(); // another file, or this one again
+    EXPECT_EQ(panel(), empty);
 }
 
 TEST_F(WindowCommands, ACheckBoxClickSavesAtOnceAndStopsTheHotkeyFiring) {
@@ -203,6 +252,35 @@ TEST_F(WindowCommands, OpeningTheDialogEndsARunningHoldWhoseReleaseItWouldTake) 
     EXPECT_GE(keyboard.ReleaseAllCalls(), 1);
 }
 
+TEST_F(WindowCommands, LoadingAnotherFileEndsARunningHold) {
+    folder.write("files.cfg", "Set\r\nOther\r\n");
+    folder.write("Other.tvr", "");
+    window().store().Load();
+    ASSERT_TRUE(play(0x90, 0x3E, 0x40));
+    ASSERT_TRUE(window().matcher().Repeating());
+    pick("fileList", 1);
+    EXPECT_FALSE(window().matcher().Repeating());
+    EXPECT_TRUE(keyboard.KeysDown().empty());
+}
+
+// A device ticked in the dialog was closed by the next device sync, within a
+// second, so the dialog heard nothing of a controller that was not enabled yet.
+TEST_F(WindowCommands, ADeviceTickedWhileTheDialogLearnsStaysOpenUntilItCloses) {
+    folder.write("devices.cfg", "");
+    window().store().Load();
+    window().syncDevices();
+    ASSERT_FALSE(driver->IsOpen("Pads"));
+    window().newHotkey();
+    auto* devices = program->hotkeyDialog().findChild<QListWidget*>(QStringLiteral("deviceList"));
+    devices->item(0)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(driver->IsOpen("Pads"));
+    QTest::qWait(1300); // a device sync's period and a little
+    EXPECT_TRUE(driver->IsOpen("Pads"));
+
+    program->hotkeyDialog().reject(); // nothing applied: the device is not enabled
+    EXPECT_TRUE(WaitFor([&] { return !driver->IsOpen("Pads"); }, 2000));
+}
+
 // A quit (SIGTERM, a logout) ends every event loop, also the one of an open
 // prompt, which then returns as if cancelled.
 class QuitDuringAPrompt : public ProgramFixture {
@@ -219,7 +297,7 @@ protected:
 
     void SetUp() override {
         program = std::make_unique<app::Program>(
-            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }});
+            app::MainWindow::Services{*midi, keyboard, quitting, folder.path(), [] { return false; }, {}});
         program->start();
         quitting.quit = [this] { window().close(); };
     }

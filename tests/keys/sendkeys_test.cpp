@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"^%(^)", "+CTRL +ALT +CTRL -CTRL -ALT", kNone, true},
         SequenceCase{"{^}", "+SHIFT +6 -6 -SHIFT", kNone, true}, SequenceCase{"{TAB 3}", kTab3, kNone, true},
         SequenceCase{"{tab}", "+TAB -TAB", kNone, true}, SequenceCase{"{TAB 0}", "", kNone, true},
-        SequenceCase{"{TAB +3}", kTab3, kNone, true}, SequenceCase{"{TAB 65539}", kTab3, kNone, true},
-        SequenceCase{"{TAB -2147483648}", "", kNone, true},
+        SequenceCase{"{TAB +3}", kTab3, kNone, true}, SequenceCase{"{TAB -2147483648}", "", kNone, true},
         SequenceCase{"{a}", "+SHIFT +A -A -SHIFT", kNone, true},
         SequenceCase{"{{}", "+SHIFT +[ -[ -SHIFT", kNone, true},
         SequenceCase{"{{x", "+SHIFT +[ -[ -SHIFT", kNone, true},
@@ -115,10 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{
             "\x80{NOSUCHKEY}a{TAB", "+A -A", {"Invalid KeyName", "Invalid Key Name", "No Close"}, false}));
 
-TEST(SendKeys, RepeatCountKeepsItsLowSixteenBits) {
-    RecordingKeyboard port;
-    EXPECT_TRUE(SendKeys(port, "{TAB -1}", false).finished);
-    EXPECT_EQ(port.Events().size(), 2u * 65535u);
+// A count is never read modulo 65,536: "{TAB -1}" once typed 65,535 Tabs into
+// whatever window had the focus.
+TEST(SendKeys, ACountBelowOneTypesNothingAndALargeOneNeverWraps) {
+    const struct {
+        const char* text;
+        std::size_t keys;
+    } cases[] = {
+        {"{TAB -1}", 0},        {"{TAB -65535}", 0},    {"{TAB -2147483648}", 0},    {"{TAB 65535}", 65535},
+        {"{TAB 65537}", 65535}, {"{TAB 65539}", 65535}, {"{TAB 2147483647}", 65535},
+    };
+    for (const auto& c : cases) {
+        RecordingKeyboard port;
+        EXPECT_TRUE(SendKeys(port, c.text, false).finished) << c.text;
+        EXPECT_EQ(port.Events().size(), 2 * c.keys) << c.text;
+    }
 }
 
 TEST(SendKeys, FlushesAfterEachEventOnlyWhenWaiting) {

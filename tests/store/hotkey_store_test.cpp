@@ -1,6 +1,7 @@
 #include "store/hotkey_store.h"
 
 #include "base/error.h"
+#include "store/settings_location.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -169,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Pads"},
                  {},
                  {true, false},
-                 {},
-                 {},
+                 {true},
+                 {0},
                  {{"A.tvr", ""}, {"B.tvr", kTwo}, {"files.cfg", "A\r\nB\r\n"}, {"devices.cfg", "Pads\r\n"}}},
         LoadCase{"MissingDevicesCfg",
                  true,
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Pads"},
                  {{"One", true}, {"Two", false}},
                  {true},
-                 {},
+                 {false},
                  {},
                  {{"A.tvr", kTwo}, {"files.cfg", "A\r\n"}, {"devices.cfg", std::nullopt}}},
         LoadCase{"BadEnabledTextInRow1",
@@ -187,17 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Pads"},
                  {{"One", true}, {"Bad", false}, {"Three", false}},
                  {true},
-                 {},
-                 {},
+                 {true},
+                 {0},
                  {{"A.tvr", kBadRow1}, {"devices.cfg", "Pads\r\n"}}},
+        // The devices enabled in devices.cfg open whatever the hotkey files say.
         LoadCase{"EmptyFilesCfg",
                  true,
                  {{"files.cfg", ""}, {"A.tvr", kTwo}, {"devices.cfg", "Pads\r\n"}},
                  {"Pads", "Keys"},
                  {},
                  {},
-                 {false, false},
-                 {},
+                 {true, false},
+                 {0},
                  {{"A.tvr", kTwo}, {"files.cfg", ""}, {"devices.cfg", "Pads\r\n"}}},
         // An absent device keeps its tick in a row of its own, and its line.
         LoadCase{"DevicesCfgNamesAnAbsentDevice",
@@ -325,13 +327,13 @@ TEST_F(HotkeyStoreTest, ReadsAndWritesBesideTheGivenFolderWhateverTheWorkingDire
     store.Load();
     store.table().setEnabled(0, false);
     store.Save();
-    const std::filesystem::path settingsFolder = store::SettingsFolderBesideExecutable();
+    const std::filesystem::path programFolder = store::CurrentSettingsEnvironment().executable.parent_path();
     std::filesystem::current_path(before);
 
     EXPECT_EQ(Rows(store.table()), (std::vector<std::pair<std::string, bool>>{{"One", false}}));
     EXPECT_EQ(Get("A.tvr"), Line("One", "0"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere / "Settings"), {}), 1);
-    EXPECT_EQ(settingsFolder, std::filesystem::canonical(TONVARRA_TEST_BIN_DIR) / "Settings");
+    EXPECT_EQ(programFolder, std::filesystem::canonical(TONVARRA_TEST_BIN_DIR));
 }
 
 // The state that a failed save must leave as it was.

@@ -133,5 +133,30 @@ TEST(HotkeyTable, AReaderOnAnotherThreadSeesWholeTablesOnly) {
     EXPECT_GT(reads.load(), 0);
 }
 
+// The properties dialog names the hotkey that a new one would shadow or be shadowed by.
+TEST(HotkeyTable, EventsOverlapWhenOneMessageWouldMatchBoth) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool overlap;
+    } cases[] = {
+        {"90, 3C, 64", "90, 3C, 64", true},   {"90, 3C, 64", "90, 3C, 65", false},
+        {"90, 3C, 64", "91, 3C, 64", false},  {"90, 3C, 64", "90, 3D, 64", false},
+        {"90, 3C, $d", "90, 3C, 64", true},   {"90, 3C, 00", "90, 3C, $d", false},
+        {"90, 3C,  *", "90, 3C, 00", true},   {"90, 3C, $d", "90, 3C,  *", true},
+        {"90;;3C::64", "90, 3C, 64", true},   {"90, 3c, 64", "90, 3C, 64", false},
+        {"90, 3C, 64 ", "90, 3C, 64", false}, {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EventsOverlap(c.a, c.b), c.overlap) << '"' << c.a << "\" \"" << c.b << '"';
+        EXPECT_EQ(EventsOverlap(c.b, c.a), c.overlap) << '"' << c.b << "\" \"" << c.a << '"';
+    }
+    HotkeyTable::Rows rows = {Entry("A"), Entry("B"), Entry("C")};
+    rows[1].event = "90, 3C, $d";
+    rows[2].event = "90, 3D, 7F";
+    EXPECT_EQ(RowsSharingEvent(rows, "90, 3C, 7F", std::nullopt), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(RowsSharingEvent(rows, "90, 3C, 7F", 1), std::vector<std::size_t>{0});
+}
+
 } // namespace
 } // namespace tonvarra::store

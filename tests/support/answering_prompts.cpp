@@ -20,24 +20,24 @@ void AnsweringPrompts::clear() {
 }
 
 void AnsweringPrompts::message(const QString& text, const QString& caption) {
-    shown_.push_back({Kind::Message, caption, text, {}});
+    shown_.push_back({Kind::Message, caption, text, {}, parentWindow()});
 }
 
 void AnsweringPrompts::information(const QString& text, const QString& caption) {
-    shown_.push_back({Kind::Information, caption, text, {}});
+    shown_.push_back({Kind::Information, caption, text, {}, parentWindow()});
 }
 
 void AnsweringPrompts::error(const QString& text) {
-    shown_.push_back({Kind::Error, {}, text, {}});
+    shown_.push_back({Kind::Error, {}, text, {}, parentWindow()});
 }
 
 void AnsweringPrompts::notice(const QString& text, const QString& caption) {
-    shown_.push_back({Kind::Notice, caption, text, {}});
+    shown_.push_back({Kind::Notice, caption, text, {}, parentWindow()});
 }
 
 std::optional<QString> AnsweringPrompts::input(const QString& caption, const QString& prompt,
                                                const QString& initial) {
-    shown_.push_back({Kind::Input, caption, prompt, initial});
+    shown_.push_back({Kind::Input, caption, prompt, initial, parentWindow()});
     if (inputs_.empty()) {
         ADD_FAILURE() << "unexpected text prompt: " << prompt.toStdString();
         return std::nullopt;
@@ -48,7 +48,7 @@ std::optional<QString> AnsweringPrompts::input(const QString& caption, const QSt
 }
 
 bool AnsweringPrompts::question(const QString& caption, const QString& text) {
-    shown_.push_back({Kind::Question, caption, text, {}});
+    shown_.push_back({Kind::Question, caption, text, {}, parentWindow()});
     if (questions_.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return false;

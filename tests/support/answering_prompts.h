@@ -19,12 +19,13 @@ public:
     enum class Kind { Message, Information, Error, Notice, Input, Question };
 
     // One box as the window showed it. For Input, `text` is the prompt and
-    // `initial` the initial text.
+    // `initial` the initial text; `parent` is the window it was shown over.
     struct Shown {
         Kind kind = Kind::Message;
         QString caption;
         QString text;
         QString initial;
+        const QWidget* parent = nullptr;
     };
 
     // The next text prompt returns this text (OK) or nothing (Cancel).

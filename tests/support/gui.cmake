@@ -4,5 +4,5 @@ if(TONVARRA_BUILD_GUI)
         ${CMAKE_CURRENT_LIST_DIR}/answering_prompts.cpp
         ${CMAKE_CURRENT_LIST_DIR}/answering_prompts.h)
     target_include_directories(tonvarra_test_gui_support PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(tonvarra_test_gui_support PUBLIC Qt6::Core GTest::gtest)
+    target_link_libraries(tonvarra_test_gui_support PUBLIC Qt6::Widgets GTest::gtest)
 endif()

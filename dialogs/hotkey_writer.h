@@ -1,0 +1,37 @@
+#pragma once
+
+// How a window makes a hotkey: the words before writing and the write itself,
+// shared by the properties dialog and the assistant so that both keep a
+// hotkey the same way.
+
+#include "store/hotkey_store.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tonvarra::dialogs {
+
+class Prompts;
+
+// A window's device list: each device name with its tick.
+using DeviceTicks = std::vector<std::pair<std::string, bool>>;
+
+// What is said before a hotkey is written. A repeat count that types no key or
+// a flood is asked about (false: the user said no, write nothing). The hotkey
+// that already listens for the event is named, and the write goes on. `row` is
+// the row being rewritten, nothing for a new last row.
+[[nodiscard]] bool ConfirmHotkey(store::HotkeyStore& store, const QString& event, const QString& keys,
+                                 std::optional<std::size_t> row, Prompts& prompts);
+
+// Writes `entry` into row `row` (appended when nothing), enabled at once; the
+// window's device ticks become the enabled devices, the ticked devices are
+// opened and everything is saved. Failures are shown as errors.
+void WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
+                 const DeviceTicks& devices, Prompts& prompts);
+
+} // namespace tonvarra::dialogs
