@@ -9,6 +9,7 @@ namespace {
 const QString kSettings = QStringLiteral("settings");
 const QString kMinimized = QStringLiteral("minimized");
 const QString kKeys = QStringLiteral("keys");
+const QString kMidi = QStringLiteral("midi");
 const QString kPlatform = QStringLiteral("platform");
 
 // Qt's documented options, which QApplication takes out of the arguments later.
@@ -57,6 +58,11 @@ struct Parser {
                                          "virtual keyboard) or xtest. Without it: XTest in an X11 session; "
                                          "under Wayland uinput, else the virtual keyboard, else XTest."),
                           QStringLiteral("output")});
+        parser.addOption({kMidi,
+                          QStringLiteral("Use the MIDI system <system>: alsa (the ALSA sequencer) or jack. "
+                                         "Without it: the ALSA sequencer when /dev/snd/seq opens, else "
+                                         "JACK."),
+                          QStringLiteral("system")});
         AddQtOptions(parser);
     }
 };
@@ -87,6 +93,10 @@ CommandLineResult ReadCommandLine(const QStringList& arguments) {
         result.action = CommandLineResult::Action::Refuse;
         result.error = QStringLiteral("The keyboard output must be uinput, wayland or xtest, not '%1'.")
                            .arg(p.parser.value(kKeys));
+    } else if (p.parser.isSet(kMidi) && !midi::ParseMidiSystem(p.parser.value(kMidi).toStdString())) {
+        result.action = CommandLineResult::Action::Refuse;
+        result.error =
+            QStringLiteral("The MIDI system must be alsa or jack, not '%1'.").arg(p.parser.value(kMidi));
     }
     if (result.action == CommandLineResult::Action::Refuse) {
         result.error += QStringLiteral(" Try 'tonvarra --help'.");
@@ -101,6 +111,9 @@ CommandLineResult ReadCommandLine(const QStringList& arguments) {
     result.options.minimized = p.parser.isSet(kMinimized);
     if (p.parser.isSet(kKeys)) {
         result.options.keys = keys::ParseKeysOption(p.parser.value(kKeys).toStdString());
+    }
+    if (p.parser.isSet(kMidi)) {
+        result.options.midiSystem = *midi::ParseMidiSystem(p.parser.value(kMidi).toStdString());
     }
     return result;
 }

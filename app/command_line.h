@@ -4,6 +4,7 @@
 // --version and a wrong option need no display.
 
 #include "keys/keyboard_output.h"
+#include "midi/midi_system.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,10 @@
 namespace tonvarra::app {
 
 struct CommandLine {
-    std::optional<std::filesystem::path> settingsFolder; // --settings DIR
-    bool minimized = false;                              // --minimized
-    std::optional<keys::KeyboardOutput> keys;            // --keys uinput|wayland|xtest
+    std::optional<std::filesystem::path> settingsFolder;       // --settings DIR
+    bool minimized = false;                                    // --minimized
+    std::optional<keys::KeyboardOutput> keys;                  // --keys uinput|wayland|xtest
+    midi::MidiSystem midiSystem = midi::MidiSystem::Automatic; // --midi alsa|jack
 };
 
 struct CommandLineResult {

@@ -17,7 +17,7 @@
 #include "keys/system_keyboard.h"
 #include "keys/xtest_keyboard.h"
 #include "midi/midi_inputs.h"
-#include "midi/rtmidi_driver.h"
+#include "midi/system_driver.h"
 #include "store/autostart_entry.h"
 #include "store/settings_location.h"
 
@@ -153,7 +153,8 @@ int main(int argc, char* argv[]) {
     // system that cannot be listed is reported like any other failed start.
     std::unique_ptr<midi::MidiInputs> midiInputs;
     try {
-        midiInputs = std::make_unique<midi::MidiInputs>(midi::MakeRtMidiDriver());
+        midiInputs =
+            std::make_unique<midi::MidiInputs>(midi::MakeSystemDriver(commandLine.options.midiSystem));
         app::Program program(
             {*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart), keyboardOutput});
         app::MainWindow& window = program.mainWindow();

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QLabel>
 #include <QListView>
 #include <QPalette>
@@ -32,6 +33,8 @@ namespace tonvarra::app {
 namespace {
 
 constexpr int kDeviceSyncMs = 1000;
+// How long the status bar shows that a device came or went.
+constexpr int kDeviceNewsMs = 4000;
 
 } // namespace
 
@@ -140,6 +143,13 @@ void MainWindow::setUp() {
     store_->Load();
     reportLoadProblems();
 
+    deviceNewsTimer_ = new QTimer(this);
+    deviceNewsTimer_->setSingleShot(true);
+    deviceNewsTimer_->setInterval(kDeviceNewsMs);
+    connect(deviceNewsTimer_, &QTimer::timeout, deviceNewsPanel_, &QLabel::clear);
+    services_.midi.setDeviceEventSink(
+        midi::DeviceEventSink::bind<&DeviceEventPost::OnDeviceEvent>(&deviceEventPost_));
+
     deviceSyncTimer_ = new QTimer(this);
     deviceSyncTimer_->setObjectName(QStringLiteral("deviceSyncTimer"));
     deviceSyncTimer_->setInterval(kDeviceSyncMs);
@@ -185,6 +195,7 @@ void MainWindow::stopDeliveries() {
         deviceSyncTimer_->stop();
     }
     services_.midi.setSink({});
+    services_.midi.setDeviceEventSink({});
     for (const std::string& name : services_.midi.names()) {
         try {
             services_.midi.close(name);
@@ -308,6 +319,24 @@ void MainWindow::syncDevices() {
     } catch (const Error& e) {
         reportMidiError(e.what());
     }
+}
+
+void MainWindow::DeviceEventPost::OnDeviceEvent(const midi::DeviceEvent& event) {
+    // A driver's thread: the window, and everything the store does, belong to the GUI thread.
+    QMetaObject::invokeMethod(
+        window, [window = window, event] { window->onDeviceEvent(event); }, Qt::QueuedConnection);
+}
+
+void MainWindow::onDeviceEvent(const midi::DeviceEvent& event) {
+    const store::DeviceNews news = store_->OnDeviceEvent(event);
+    QString text = QString::fromStdString(news.status);
+    if (!news.error.empty()) {
+        text += QStringLiteral(" - ") + QString::fromStdString(news.error);
+    }
+    deviceNewsPanel_->setText(text);
+    deviceNewsTimer_->start();
+    // And in the log, for whoever looks after the show.
+    qInfo("%s", qUtf8Printable(text));
 }
 
 void MainWindow::connectEnabledDevices() {

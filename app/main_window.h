@@ -7,6 +7,7 @@
 
 #include "engine/file_commands.h"
 #include "engine/matcher.h"
+#include "midi/device_event.h"
 #include "store/autostart_entry.h"
 #include "store/hotkey_store.h"
 
@@ -98,6 +99,10 @@ public:
     void onClosing();
     // The device sync timer's tick: opens the enabled devices, closes the others.
     void syncDevices();
+    // A device came, went or the MIDI system went away: the store takes it in, and
+    // the status bar says so for a few seconds. Never a box: this is no answer to
+    // anything the user did.
+    void onDeviceEvent(const midi::DeviceEvent& event);
     void connectEnabledDevices();
     void disableFiring();
     void enableFiring();
@@ -171,7 +176,16 @@ private:
     // With no hotkey file loaded, offers to create one; true when there is one now.
     bool haveFileForNewHotkey();
 
+    // Hands the driver's device events to the GUI thread.
+    struct DeviceEventPost {
+        MainWindow* window;
+        void OnDeviceEvent(const midi::DeviceEvent& event);
+    };
+
     Services services_;
+    DeviceEventPost deviceEventPost_{this};
+    QTimer* deviceNewsTimer_ = nullptr;
+    QLabel* deviceNewsPanel_ = nullptr;
     std::unique_ptr<engine::Matcher> matcher_;
     std::unique_ptr<store::HotkeyStore> store_;
 

@@ -224,6 +224,8 @@ void MainWindow::buildLayout() {
     devicePanel_ = StatusPanel(status, "devicePanel", QStringLiteral("Midi device: enabled"), 0);
     StatusPanel(status, "keyboardOutputPanel", services_.keyboardOutput, 0);
     restPanel_ = StatusPanel(status, "restPanel", QString(), 1);
+    // The device news shares the free panel with the key lane's words.
+    deviceNewsPanel_ = restPanel_;
 
     buildMenus();
     buildKeyboardUse();

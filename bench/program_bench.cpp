@@ -432,7 +432,8 @@ void PrintBreakdown(const std::filesystem::path& stageFile, const Figures& progr
 
 int Run(const Options& o) {
     XvfbServer xvfb;
-    JackServer jack(JackServer::Options{o.sampleRate, o.period, o.synchronous});
+    JackServer jack(JackServer::Options{
+        .sampleRate = o.sampleRate, .periodFrames = o.period, .synchronous = o.synchronous});
     JackMidiSource source("tonvarra-bench", "out");
     std::printf(
         "bench_program: jackd --no-realtime%s, dummy back end %u Hz, period %u frames (%.2f ms); Xvfb %s\n",

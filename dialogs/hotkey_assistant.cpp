@@ -174,7 +174,9 @@ void HotkeyAssistant::fillDevices() {
     const QSignalBlocker blocker(devices_);
     devices_->clear();
     const store::CheckList& enabled = store_.deviceList();
-    const auto& names = midi_.names();
+    // The rows of the store's device list, absent devices included, so that a
+    // finish keeps their ticks.
+    const auto& names = store_.deviceNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(names[i]), devices_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -184,14 +186,14 @@ void HotkeyAssistant::fillDevices() {
 
 void HotkeyAssistant::deviceTicked(QListWidgetItem* item) {
     const int i = devices_->row(item);
-    if (i < 0 || static_cast<std::size_t>(i) >= midi_.names().size())
+    if (i < 0 || static_cast<std::size_t>(i) >= store_.deviceNames().size())
         return;
-    const std::string& name = midi_.names()[static_cast<std::size_t>(i)];
+    const std::string name = store_.deviceNames()[static_cast<std::size_t>(i)];
     try {
-        if (item->checkState() == Qt::Checked)
-            midi_.open(name);
-        else
+        if (item->checkState() != Qt::Checked)
             midi_.close(name);
+        else if (store_.deviceConnected(name))
+            midi_.open(name);
     } catch (const Error& e) {
         prompts_.error(QString::fromStdString(e.what()));
     }

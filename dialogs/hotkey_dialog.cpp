@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,13 @@ HotkeyDialog::HotkeyDialog(midi::MidiInputs& midi, store::HotkeyStore& store, ke
 
     // Its learn sink is installed from the start.
     impl_->fillDevices(true);
+    // Until the dialog is first shown, the main window's ticks rule the devices.
+    impl_->store.setDialogSelection(std::nullopt);
     impl_->installLearn();
+    impl_->store.addDeviceListener([dialog = QPointer<HotkeyDialog>(this)] {
+        if (dialog)
+            dialog->impl_->devicesChanged();
+    });
     impl_->actionKindBox->setCurrentIndex(0);
 }
 
@@ -61,20 +68,63 @@ HotkeyDialog::~HotkeyDialog() {
     delete impl_;
 }
 
-// Fills the device check list with the system's devices; fromMainWindow gives
-// each row the tick of the main window's device selection. Filling opens and
-// closes nothing.
+// Fills the device check list with the devices of the run, there or not;
+// fromMainWindow gives each row the tick of the main window's device selection.
+// Filling opens and closes nothing.
 void HotkeyDialog::Impl::fillDevices(bool fromMainWindow) {
-    const QSignalBlocker blocker(deviceList);
-    deviceList->clear();
-    const auto& names = midi.names();
-    const store::CheckList& device = store.deviceList();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        auto* item = new QListWidgetItem(FromUtf8(names[i]), deviceList);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        const bool tick = fromMainWindow && i < device.size() && device.ticked(i);
-        item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+    {
+        const QSignalBlocker blocker(deviceList);
+        deviceList->clear();
+        const auto& names = store.deviceNames();
+        const store::CheckList& device = store.deviceList();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto* item = new QListWidgetItem(deviceList);
+            item->setData(Qt::UserRole, FromUtf8(names[i]));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            const bool tick = fromMainWindow && i < device.size() && device.ticked(i);
+            item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+            showConnection(item);
+        }
     }
+    publishSelection();
+}
+
+std::string HotkeyDialog::Impl::deviceName(const QListWidgetItem* item) {
+    return item->data(Qt::UserRole).toString().toStdString();
+}
+
+void HotkeyDialog::Impl::showConnection(QListWidgetItem* item) {
+    const QString name = item->data(Qt::UserRole).toString();
+    const bool connected = store.deviceConnected(name.toStdString());
+    // Greyed, but still a check box: the user may untick a device that is not there.
+    item->setText(connected ? name : name + QStringLiteral(" (not connected)"));
+    item->setForeground(
+        deviceList->palette().brush(connected ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+}
+
+void HotkeyDialog::Impl::devicesChanged() {
+    const QSignalBlocker blocker(deviceList);
+    const auto& names = store.deviceNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QListWidgetItem* item =
+            static_cast<int>(i) < deviceList->count() ? deviceList->item(static_cast<int>(i)) : nullptr;
+        if (item == nullptr) {
+            item = new QListWidgetItem(deviceList);
+            item->setData(Qt::UserRole, FromUtf8(names[i]));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        showConnection(item);
+    }
+}
+
+void HotkeyDialog::Impl::publishSelection() {
+    std::set<std::string, std::less<>> ticked;
+    for (int i = 0; i < deviceList->count(); ++i) {
+        if (deviceList->item(i)->checkState() == Qt::Checked)
+            ticked.insert(deviceName(deviceList->item(i)));
+    }
+    store.setDialogSelection(std::move(ticked));
 }
 
 void HotkeyDialog::Impl::onShown() {
@@ -140,15 +190,16 @@ void HotkeyDialog::Impl::velocityModeChanged(int index) {
 }
 
 void HotkeyDialog::Impl::deviceClicked(QListWidgetItem* item) {
-    const int i = deviceList->row(item);
-    if (i < 0 || static_cast<std::size_t>(i) >= midi.names().size())
+    if (deviceList->row(item) < 0)
         return;
-    const std::string& name = midi.names()[static_cast<std::size_t>(i)];
+    const std::string name = deviceName(item);
+    // The device sync follows these ticks from now on, so it does not close what was just opened.
+    publishSelection();
     try {
-        if (item->checkState() == Qt::Checked)
-            midi.open(name);
-        else
+        if (item->checkState() != Qt::Checked)
             midi.close(name);
+        else if (store.deviceConnected(name))
+            midi.open(name); // one that is not there opens when it appears
     } catch (const Error& e) {
         prompts.error(QString::fromStdString(e.what()));
         return;
@@ -159,10 +210,13 @@ void HotkeyDialog::Impl::deviceClicked(QListWidgetItem* item) {
 void HotkeyDialog::Impl::selectAllClicked() {
     fillDevices(false);
     installLearn();
-    const QSignalBlocker blocker(deviceList);
-    const Qt::CheckState state = selectAllBox->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int i = 0; i < deviceList->count(); ++i)
-        deviceList->item(i)->setCheckState(state);
+    {
+        const QSignalBlocker blocker(deviceList);
+        const Qt::CheckState state = selectAllBox->isChecked() ? Qt::Checked : Qt::Unchecked;
+        for (int i = 0; i < deviceList->count(); ++i)
+            deviceList->item(i)->setCheckState(state);
+    }
+    publishSelection();
 }
 
 void HotkeyDialog::Impl::showKeyNames() {
@@ -235,7 +289,7 @@ void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
     entry.action = store::StoredAction(action);
     DeviceTicks devices;
     for (int i = 0; i < deviceList->count(); ++i)
-        devices.emplace_back(deviceList->item(i)->text().toStdString(),
+        devices.emplace_back(deviceName(deviceList->item(i)),
                              deviceList->item(i)->checkState() == Qt::Checked);
     for (const QString& text : WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row),
                                            std::move(entry), devices))
@@ -294,6 +348,8 @@ bool HotkeyDialog::apply() {
 
 void HotkeyDialog::done(int result) {
     QDialog::done(result);
+    // The device sync follows the main window's ticks again.
+    impl_->store.setDialogSelection(std::nullopt);
     // Hotkeys fire again at once, not only at the main window's next device mount.
     impl_->midi.setSink(impl_->store.messageSink());
     if (impl_->mainWindow)

@@ -94,6 +94,14 @@ struct HotkeyDialog::Impl {
     QWidget* buildOutput();
 
     void fillDevices(bool fromMainWindow);
+    // The device's name and whether it is there now, greyed with "(not connected)" when not.
+    void showConnection(QListWidgetItem* item);
+    // The store heard of a device event: rows show their connection, new devices
+    // get a row at the end, and every tick stays.
+    void devicesChanged();
+    // The ticks decide which devices stay open while the dialog is open.
+    void publishSelection();
+    [[nodiscard]] static std::string deviceName(const QListWidgetItem* item);
     void onShown();
     void pickLearned();
     void velocityModeChanged(int index);

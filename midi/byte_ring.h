@@ -23,16 +23,21 @@ public:
     ByteRing& operator=(const ByteRing&) = delete;
 
     // Producer only. False when the record does not fit now.
-    bool Push(std::span<const std::uint8_t> record) {
+    bool Push(std::span<const std::uint8_t> record) { return Push({}, record); }
+
+    // Producer only: one record of prefix followed by body, without first copying
+    // them together. False when the record does not fit now.
+    bool Push(std::span<const std::uint8_t> prefix, std::span<const std::uint8_t> body) {
         const std::uint64_t head = head_.load(std::memory_order_relaxed);
         const std::uint64_t tail = tail_.load(std::memory_order_acquire);
-        const std::uint64_t needed = sizeof(std::uint32_t) + record.size();
+        const std::uint64_t needed = sizeof(std::uint32_t) + prefix.size() + body.size();
         if (needed > size_ - (head - tail)) {
             return false;
         }
-        const auto length = static_cast<std::uint32_t>(record.size());
+        const auto length = static_cast<std::uint32_t>(prefix.size() + body.size());
         Write(head, &length, sizeof length);
-        Write(head + sizeof length, record.data(), record.size());
+        Write(head + sizeof length, prefix.data(), prefix.size());
+        Write(head + sizeof length + prefix.size(), body.data(), body.size());
         head_.store(head + needed, std::memory_order_release);
         return true;
     }

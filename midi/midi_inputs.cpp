@@ -65,13 +65,10 @@ struct MidiInputs::Impl {
         }
     }
 
-    [[nodiscard]] Input& Find(std::string_view name) const {
+    [[nodiscard]] Input* Find(std::string_view name) const {
         const auto found = std::find_if(inputs.begin(), inputs.end(),
                                         [name](const auto& input) { return input->name == name; });
-        if (found == inputs.end()) {
-            throw Error("MidiInputs: No input named \"" + std::string(name) + "\"");
-        }
-        return **found;
+        return found == inputs.end() ? nullptr : found->get();
     }
 
     std::vector<std::string> names;
@@ -106,29 +103,38 @@ const std::vector<std::string>& MidiInputs::names() const {
 }
 
 void MidiInputs::open(std::string_view name) {
-    Impl::Input& input = impl_->Find(name);
-    if (input.open) {
+    Impl::Input* input = impl_->Find(name);
+    if (input == nullptr) {
+        // Listed from now on only when it opens; the driver's sink needs its address first.
+        auto added = std::make_unique<Impl::Input>(Impl::Input{impl_.get(), std::string(name), false});
+        impl_->driver->open(added->name, MessageSink::bind<&Impl::Input::Receive>(added.get()));
+        added->open = true;
+        impl_->names.push_back(added->name);
+        impl_->inputs.push_back(std::move(added));
         return;
     }
-    impl_->driver->open(input.name, MessageSink::bind<&Impl::Input::Receive>(&input));
-    input.open = true;
+    if (input->open) {
+        return;
+    }
+    impl_->driver->open(input->name, MessageSink::bind<&Impl::Input::Receive>(input));
+    input->open = true;
 }
 
 void MidiInputs::close(std::string_view name) {
-    Impl::Input& input = impl_->Find(name);
-    if (!input.open) {
+    Impl::Input* input = impl_->Find(name);
+    if (input == nullptr || !input->open) {
         return;
     }
     if (deliveringFor == impl_.get()) {
-        throw Error("MidiInputs: Input \"" + input.name + "\" cannot be closed from inside a MIDI delivery");
+        throw Error("MidiInputs: Input \"" + input->name + "\" cannot be closed from inside a MIDI delivery");
     }
-    impl_->driver->close(input.name);
-    input.open = false;
+    impl_->driver->close(input->name);
+    input->open = false;
 }
 
 bool MidiInputs::isOpen(std::string_view name) const {
-    return std::any_of(impl_->inputs.begin(), impl_->inputs.end(),
-                       [name](const auto& input) { return input->name == name && input->open; });
+    const Impl::Input* input = impl_->Find(name);
+    return input != nullptr && input->open;
 }
 
 void MidiInputs::setSink(MessageSink sink) {

@@ -28,17 +28,18 @@ public:
     MidiInputs(const MidiInputs&) = delete;
     MidiInputs& operator=(const MidiInputs&) = delete;
 
-    // Every input's stable name, in the system's order when the manager was made.
+    // The stable name of every input listed when the manager was made, in the
+    // system's order, then of every input opened since that was not among them.
+    // A name stays when its device goes.
     [[nodiscard]] const std::vector<std::string>& names() const;
 
-    // Does nothing when the input is open already. Throws the driver's text, or
-    // "MidiInputs: No input named "<name>"" for a name that names() lacks.
+    // Does nothing when the input is open already. Throws the driver's text, also
+    // for an input that is not there (a device plugged in later opens by its name).
     void open(std::string_view name);
     // Does nothing when the input is closed; returns only after its last delivery
-    // has ended. Throws for a name that names() lacks, and from inside a delivery,
-    // where waiting for the delivery to end would never return.
+    // has ended. Throws from inside a delivery, where waiting for the delivery to
+    // end would never return.
     void close(std::string_view name);
-    // False also for a name that names() lacks.
     [[nodiscard]] bool isOpen(std::string_view name) const;
 
     // The sink of every open input's messages, replaced as one unit: a delivery

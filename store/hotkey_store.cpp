@@ -1,6 +1,8 @@
 #include "store/hotkey_store.h"
 
+#include "base/cp1252.h"
 #include "base/error.h"
+#include "midi/midi_inputs.h"
 #include "store/hotkey_descriptions.h"
 #include "store/settings_format.h"
 #include "store/settings_io.h"
@@ -12,6 +14,36 @@
 
 namespace tonvarra::store {
 namespace {
+
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > bytes.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The device name that a line of devices.cfg stores (see DeviceNameBytes), so
+// that the name stores as the same line again.
+std::string DeviceNameOfLine(std::string_view line) {
+    if (IsUtf8(line) && !Utf8ToCp1252(line)) {
+        return std::string(line); // a name that Windows-1252 cannot hold is stored as UTF-8
+    }
+    return Cp1252ToUtf8(line);
+}
 
 // Why a settings file could not be loaded, as the sentence ends.
 std::string LoadReason(const std::error_code& error) {
@@ -46,9 +78,11 @@ std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder
 HotkeyStore::HotkeyStore(std::filesystem::path settingsFolder, midi::MidiInputs& midi, FileSystem& files)
     : folder_(std::move(settingsFolder))
     , midi_(midi)
-    , files_(files) {
-    deviceList_.addListener([this](const TableChange&) {
-        if (!loading_) {
+    , files_(files)
+    , connected_(midi.names().begin(), midi.names().end()) {
+    // A row added for a device that appeared is no choice of the user's.
+    deviceList_.addListener([this](const TableChange& change) {
+        if (!loading_ && change.kind != TableChange::Kind::Inserted) {
             deviceSelectionKnown_ = true;
         }
     });
@@ -93,6 +127,8 @@ void HotkeyStore::Load() {
     };
     loading_ = true;
     deviceSelectionKnown_ = false;
+    devicesFile_.reset();
+    devicesFileTicks_.clear();
     tableFile_.reset();
     loadProblems_.clear();
     keptUnread_.clear();
@@ -196,12 +232,30 @@ void HotkeyStore::Load() {
             // would then drop from devices.cfg.
             bool anyTicked = false;
             for (std::size_t line = deviceLines.size(); line-- > 0;) {
+                bool matched = false;
                 for (std::size_t j = stored.size(); j-- > 0;) {
                     if (stored[j] == deviceLines[line]) {
                         deviceList_.setTicked(j, true);
-                        anyTicked = true;
+                        matched = anyTicked = true;
                     }
                 }
+                // A device that is not there keeps its tick in a row of its own, so
+                // that the save keeps it and it opens when it is plugged in.
+                if (!matched && !deviceLines[line].empty()) {
+                    std::string name = DeviceNameOfLine(deviceLines[line]);
+                    deviceNames_.push_back(name);
+                    stored.emplace_back(deviceLines[line]);
+                    deviceList_.append(std::move(name), true);
+                }
+            }
+            if (devicesRead) {
+                devicesFile_ = std::vector<std::string>(deviceLines.begin(), deviceLines.end());
+                for (std::size_t i = 0; i < deviceList_.size(); ++i) {
+                    if (deviceList_.ticked(i)) {
+                        devicesFileTicks_.push_back(stored[i]);
+                    }
+                }
+                std::sort(devicesFileTicks_.begin(), devicesFileTicks_.end());
             }
             // Without devices.cfg the unticked rows are no selection of the user's,
             // and the save must not write them over a file that could not be read.
@@ -254,7 +308,12 @@ void HotkeyStore::Save() {
                     enabled.push_back(DeviceNameBytes(deviceList_.name(i)));
                 }
             }
-            writes.emplace_back(folder_ / "devices.cfg", FormatDeviceList(enabled));
+            std::vector<std::string> sorted = enabled;
+            std::sort(sorted.begin(), sorted.end());
+            // The same ticks as read: the lines as read, in their order (CR LF after each).
+            writes.emplace_back(folder_ / "devices.cfg", devicesFile_ && sorted == devicesFileTicks_
+                                                             ? FormatDeviceList(*devicesFile_)
+                                                             : FormatDeviceList(enabled));
         }
         writes.emplace_back(folder_ / "files.cfg", FormatFileList(hotkeyFiles_.names()));
     }
@@ -288,10 +347,14 @@ void HotkeyStore::Save() {
     }
 }
 
+bool HotkeyStore::wanted(std::size_t row) const {
+    return dialogSelection_ ? dialogSelection_->contains(deviceList_.name(row)) : deviceList_.ticked(row);
+}
+
 void HotkeyStore::ConnectEnabledDevices() {
     std::exception_ptr first;
     for (std::size_t i = deviceList_.size(); i-- > 0;) {
-        if (deviceList_.ticked(i)) {
+        if (deviceList_.ticked(i) && deviceConnected(deviceList_.name(i))) {
             try {
                 midi_.open(deviceList_.name(i));
             } catch (...) {
@@ -311,10 +374,11 @@ void HotkeyStore::SyncDevices() {
     std::vector<std::string> failures(deviceList_.size());
     for (std::size_t i = deviceList_.size(); i-- > 0;) {
         try {
-            if (deviceList_.ticked(i)) {
-                midi_.open(deviceList_.name(i));
-            } else {
+            // A ticked device that is not there waits, without a word, until it appears.
+            if (!wanted(i)) {
                 midi_.close(deviceList_.name(i));
+            } else if (deviceConnected(deviceList_.name(i))) {
+                midi_.open(deviceList_.name(i));
             }
         } catch (const std::exception& e) {
             failures[i] = e.what();
@@ -334,6 +398,57 @@ void HotkeyStore::SyncDevices() {
     if (!report.empty()) {
         throw Error(report);
     }
+}
+
+DeviceNews HotkeyStore::OnDeviceEvent(const midi::DeviceEvent& event) {
+    DeviceNews news;
+    switch (event.change) {
+    case midi::DeviceChange::Appeared: {
+        connected_.insert(event.input);
+        news.status = "Connected: " + event.input;
+        auto row = std::find(deviceNames_.begin(), deviceNames_.end(), event.input);
+        if (row == deviceNames_.end()) {
+            deviceNames_.push_back(event.input);
+            // Without rows the load has not reached the device selection; the next one lists it.
+            if (deviceList_.size() > 0) {
+                deviceList_.append(event.input);
+            }
+            break;
+        }
+        const auto j = static_cast<std::size_t>(row - deviceNames_.begin());
+        const bool open = dialogSelection_ ? dialogSelection_->contains(event.input) : deviceEnabled(j);
+        if (open) {
+            // An input opened before the device went receives nothing any more.
+            try {
+                midi_.close(event.input);
+                midi_.open(event.input);
+            } catch (const std::exception& e) {
+                news.error = e.what();
+            }
+        }
+        break;
+    }
+    case midi::DeviceChange::Vanished:
+        connected_.erase(event.input);
+        news.status = "Disconnected: " + event.input;
+        break;
+    case midi::DeviceChange::ConnectionLost:
+        connected_.clear();
+        news.status = "Disconnected: MIDI system";
+        break;
+    }
+    for (const auto& listener : deviceListeners_) {
+        listener();
+    }
+    return news;
+}
+
+void HotkeyStore::addDeviceListener(std::function<void()> listener) {
+    deviceListeners_.push_back(std::move(listener));
+}
+
+void HotkeyStore::setDialogSelection(std::optional<std::set<std::string, std::less<>>> ticked) {
+    dialogSelection_ = std::move(ticked);
 }
 
 } // namespace tonvarra::store

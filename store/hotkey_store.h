@@ -11,8 +11,12 @@
 #include "store/file_system.h"
 #include "store/hotkey_table.h"
 
+#include "midi/device_event.h"
+
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,13 @@ namespace tonvarra::store {
 // tonvarra::Error for a name that would leave the folder (a slash or a NUL).
 [[nodiscard]] std::filesystem::path HotkeyFilePath(const std::filesystem::path& settingsFolder,
                                                    const std::string& name);
+
+// What a device event meant, for the status bar: "Connected: <name>" or
+// "Disconnected: <name>", and the text of a failed reopen, if any.
+struct DeviceNews {
+    std::string status;
+    std::string error;
+};
 
 class HotkeyStore {
 public:
@@ -39,9 +50,14 @@ public:
     [[nodiscard]] HotkeyTable& table() { return table_; }
     [[nodiscard]] CheckList& hotkeyFiles() { return hotkeyFiles_; }
     [[nodiscard]] CheckList& deviceList() { return deviceList_; }
-    // Every device name in the MIDI inputs' order; the main window fills it from
-    // MidiInputs::names before the first load, and the load copies it into `deviceList`.
+    // Every device name of the run: the main window fills it from MidiInputs::names
+    // before the first load; devices that appear later and devices that devices.cfg
+    // names but that are not there join it at the end, and no name leaves it. The
+    // load copies it into `deviceList`, so a device keeps its row for the run.
     [[nodiscard]] std::vector<std::string>& deviceNames() { return deviceNames_; }
+    // Whether the device is there now: listed when the store was made, or appeared
+    // since, and not vanished since.
+    [[nodiscard]] bool deviceConnected(std::string_view name) const { return connected_.contains(name); }
     [[nodiscard]] std::string& currentFile() { return currentFile_; }
     [[nodiscard]] const std::filesystem::path& settingsFolder() const { return folder_; }
     [[nodiscard]] midi::MidiInputs& midi() { return midi_; }
@@ -85,15 +101,26 @@ public:
     // file is replaced atomically, and a failed write stops the writes after it.
     // A file kept unread is not written, and the save says so once the others are.
     void Save();
-    // Opens every ticked device and installs the message sink once per row. A
+    // Opens every ticked device that is connected and installs the message sink once per row. A
     // device that fails to open does not stop the pass: the other devices are
     // opened and the sink installed, then the first error is thrown.
     void ConnectEnabledDevices();
-    // One pass of the one-second device sync: opens the ticked devices and
-    // closes the others. Every row is handled even when one fails; a failure is
+    // One pass of the one-second device sync: opens the ticked devices that are
+    // connected and closes the others. Every row is handled even when one fails; a failure is
     // thrown as tonvarra::Error once, and not again while the same device keeps
     // failing with the same text, so a broken device is not reported every second.
     void SyncDevices();
+
+    // A device event of the MIDI driver, on the GUI thread. A device that appears
+    // takes its old row, or a new one at the end, and is opened again when its row
+    // is ticked; one that vanishes keeps its row and its tick. The listeners hear of it.
+    DeviceNews OnDeviceEvent(const midi::DeviceEvent& event);
+    // Told after every device event (the rows or their connections changed).
+    void addDeviceListener(std::function<void()> listener);
+
+    // While the hotkey dialog is open its ticks, by device name, decide which devices
+    // the sync and the device events keep open; nothing gives that back to `deviceList`.
+    void setDialogSelection(std::optional<std::set<std::string, std::less<>>> ticked);
 
 private:
     std::filesystem::path folder_;
@@ -108,11 +135,20 @@ private:
     std::optional<std::string> tableFile_;
     std::vector<std::string> loadProblems_;
     std::vector<std::string> keptUnread_;   // "files.cfg", "devices.cfg"
+    std::set<std::string, std::less<>> connected_;
+    std::optional<std::set<std::string, std::less<>>> dialogSelection_;
+    std::vector<std::function<void()>> deviceListeners_;
+    // The lines of devices.cfg as the load read them, and those that ticked a row,
+    // sorted: a save with the same ticks writes those lines back, order and all.
+    std::optional<std::vector<std::string>> devicesFile_;
+    std::vector<std::string> devicesFileTicks_;
     std::vector<std::string> syncFailures_; // by device row: the error last reported
     // Whether the ticks of `deviceList` are the stored selection (read from
     // devices.cfg) or one made since; only then may the save replace devices.cfg.
     bool deviceSelectionKnown_ = false;
     bool loading_ = false;
+
+    [[nodiscard]] bool wanted(std::size_t row) const;
 };
 
 } // namespace tonvarra::store

@@ -15,6 +15,7 @@ using HotkeyDialogLearning = DialogFixture;
 using HotkeyDialogVelocity = DialogFixture;
 using HotkeyDialogApply = DialogFixture;
 using HotkeyDialogClose = DialogFixture;
+using HotkeyDialogDevices = DialogFixture;
 
 const std::string kDefaultFile = HotkeyLine("Play", "90, 3C, 7F", "{F5}", "keyn", "-1") +
                                  HotkeyLine("Mute", "90, 3E,  *", "^m", "keystroker", "0") +
@@ -397,6 +398,61 @@ TEST_F(HotkeyDialogLearning, SelectAllTicksEveryDeviceWithoutOpeningAny) {
     EXPECT_EQ(devices()->item(1)->checkState(), Qt::Checked);
     EXPECT_FALSE(driver->IsOpen("Keys"));
     EXPECT_NE(midi->sink(), store->messageSink()) << "Select all learns again";
+}
+
+// The main window's one-second device sync runs between the messages: it must
+// not close what the dialog's tick opened.
+TEST_F(HotkeyDialogDevices, ATickOpensTheDeviceAndEveryMessageReachesTheLearnListUntilTheDialogCloses) {
+    Open(DialogMode::Add);
+    store->SyncDevices();
+    devices()->item(1)->setCheckState(Qt::Checked); // "Keys", not ticked in the main window
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        ASSERT_TRUE(driver->Deliver("Keys", {0x90, i, 0x40})) << "message " << int{i};
+        store->SyncDevices();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return learnView()->count() >= 20; }, 5000));
+    EXPECT_EQ(learnView()->count(), 20);
+    EXPECT_EQ(learnView()->item(0)->text(), LearnDisplayLine(0x90, 19, 0x40));
+
+    Cancel();
+    store->SyncDevices(); // the main window's ticks again: "Keys" closes
+    EXPECT_FALSE(driver->IsOpen("Keys"));
+    const int before = main.messages;
+    ASSERT_TRUE(driver->Deliver("Pads", {0x90, 0x3C, 0x7F}));
+    EXPECT_EQ(main.messages, before + 1);
+}
+
+TEST_F(HotkeyDialogDevices, ADeviceThatGoesStaysGreyedWithItsTickAndANewOneJoinsAtTheEnd) {
+    Open(DialogMode::Add);
+    QListWidget* list = devices();
+    const QColor shown = list->item(0)->foreground().color();
+
+    store->OnDeviceEvent({midi::DeviceChange::Vanished, "Pads"});
+    store->OnDeviceEvent({midi::DeviceChange::Appeared, "Faders"});
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Pads (not connected)");
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(0)->foreground().color(), list->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_NE(list->item(0)->foreground().color(), shown);
+    EXPECT_EQ(list->item(2)->text(), "Faders");
+    EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked);
+
+    // Ticked while it is away, it opens when it comes back.
+    list->item(1)->setCheckState(Qt::Unchecked);
+    driver->Vanish("Keys");
+    store->OnDeviceEvent({midi::DeviceChange::Vanished, "Keys"});
+    list->item(1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_FALSE(driver->IsOpen("Keys"));
+    driver->Appear("Keys");
+    store->OnDeviceEvent({midi::DeviceChange::Appeared, "Keys"});
+    EXPECT_TRUE(driver->IsOpen("Keys"));
+    EXPECT_EQ(list->item(1)->text(), "Keys");
+
+    // Apply stores the tick of the device that is not there.
+    FillHotkey("Go", "g");
+    Apply();
+    EXPECT_EQ(FileBytes("devices.cfg"), "Keys\r\nPads\r\n");
 }
 
 } // namespace

@@ -83,12 +83,15 @@ protected:
     }
 
     // Starts the program and waits until it is up: the source connected to its
-    // input, its splash window gone, and the focus back with the recorder.
+    // input (when there is one), its splash window gone, and the focus back with
+    // the recorder.
     void Start(const std::vector<SettingsFile>& settings) {
         ASSERT_NO_THROW(program.emplace(
             TonvarraProcess::Setup{TONVARRA_EXECUTABLE, settings, xvfb->DisplayName(), jack->Name()}));
-        ASSERT_TRUE(source->WaitForConnection(30s)) << "the program did not open the source\n"
-                                                    << program->Output();
+        if (source) {
+            ASSERT_TRUE(source->WaitForConnection(30s)) << "the program did not open the source\n"
+                                                        << program->Output();
+        }
         ASSERT_TRUE(windows->WaitUntilSplashClosed(kMainTitle, kSplashTitle, 30s))
             << "the splash window did not close\n"
             << program->Output();
@@ -131,6 +134,78 @@ TEST_F(ProgramTest, DevicesCfgEnablesTheSourceItNamesAndNoOther) {
     EXPECT_GE(source->Connections(), 1);
     EXPECT_EQ(other->Connections(), 0);
     other->Send({{0x90, 0x3C, 0x64}});
+    source->Send({{0x90, 0x3C, 0x64}});
+    recorder->WaitFor(2);
+    EXPECT_EQ(recorder->Trace(), "+Tab -Tab");
+}
+
+// Waits until the program has said text (in its status bar and its log).
+bool Says(TonvarraProcess& program, const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (program.Output().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Waits until the program has connected to source again. The server takes a new
+// connection into its graph at the next cycle, so the test waits a few more.
+::testing::AssertionResult Connected(JackMidiSource& source, TonvarraProcess& program,
+                                     std::chrono::milliseconds timeout = 10s) {
+    if (!source.WaitForConnection(timeout)) {
+        return ::testing::AssertionFailure() << "the program did not connect\n" << program.Output();
+    }
+    std::this_thread::sleep_for(200ms);
+    return ::testing::AssertionSuccess();
+}
+
+// The stage cases: a source that goes and comes back, one plugged in after the
+// start, and a JACK server that dies and is started again. The time a replug
+// takes is bench_replug's figure; here only the outcome counts.
+TEST_F(ProgramTest, AReplugOfTheSourceUnderItsNameFiresAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start(Settings({HotkeyFileLine("Tab", "90, 3C, 64", "{TAB}", "keyn")})));
+    const std::string name = source->FullPortName();
+    source->Send({{0x90, 0x3C, 0x64}});
+    recorder->WaitFor(2);
+
+    source.reset();
+    ASSERT_TRUE(Says(*program, "Disconnected: " + name)) << program->Output();
+    source.emplace("tonvarra-e2e", "pads");
+    ASSERT_TRUE(Connected(*source, *program));
+    EXPECT_TRUE(Says(*program, "Connected: " + name)) << program->Output();
+    source->Send({{0x90, 0x3C, 0x64}});
+    recorder->WaitFor(4);
+    EXPECT_EQ(recorder->Trace(), "+Tab -Tab +Tab -Tab");
+}
+
+TEST_F(ProgramTest, ASourceNamedInDevicesCfgThatComesAfterTheStartOpensAndFires) {
+    const std::vector<SettingsFile> settings =
+        Settings({HotkeyFileLine("Tab", "90, 3C, 64", "{TAB}", "keyn")});
+    source.reset();
+    ASSERT_NO_FATAL_FAILURE(Start(settings));
+    source.emplace("tonvarra-e2e", "pads");
+    ASSERT_TRUE(Connected(*source, *program));
+    source->Send({{0x90, 0x3C, 0x64}});
+    recorder->WaitFor(2);
+    EXPECT_EQ(recorder->Trace(), "+Tab -Tab");
+}
+
+TEST_F(ProgramTest, TheProgramOutlivesAKilledJackServerSaysSoAndJoinsTheNextOne) {
+    ASSERT_NO_FATAL_FAILURE(Start(Settings({HotkeyFileLine("Tab", "90, 3C, 64", "{TAB}", "keyn")})));
+    const std::string server = jack->Name();
+    source.reset();
+    jack->Kill(SIGKILL);
+    ASSERT_TRUE(Says(*program, "Disconnected: MIDI system")) << program->Output();
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(program->WaitForExit(0ms).has_value()) << "the program ended\n" << program->Output();
+
+    jack.reset();
+    ASSERT_NO_THROW(jack.emplace(JackServer::Options{.name = server, .synchronous = true}));
+    ASSERT_NO_THROW(source.emplace("tonvarra-e2e", "pads"));
+    ASSERT_TRUE(Connected(*source, *program, 20s));
     source->Send({{0x90, 0x3C, 0x64}});
     recorder->WaitFor(2);
     EXPECT_EQ(recorder->Trace(), "+Tab -Tab");

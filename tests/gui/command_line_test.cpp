@@ -13,6 +13,7 @@ struct Case {
     std::optional<std::filesystem::path> settingsFolder;
     bool minimized;
     QString error;
+    midi::MidiSystem midi = midi::MidiSystem::Automatic;
 };
 
 TEST(CommandLine, ReadsItsOptionsAndLeavesQtItsOwn) {
@@ -26,6 +27,13 @@ TEST(CommandLine, ReadsItsOptionsAndLeavesQtItsOwn) {
          {},
          false,
          {}},
+        {{"--midi=jack"}, Action::Run, {}, false, {}, midi::MidiSystem::Jack},
+        {{"--midi", "alsa", "--minimized"}, Action::Run, {}, true, {}, midi::MidiSystem::Alsa},
+        {{"--midi=pipewire"},
+         Action::Refuse,
+         {},
+         false,
+         "The MIDI system must be alsa or jack, not 'pipewire'. Try 'tonvarra --help'."},
         {{"--help"}, Action::ShowHelp, {}, false, {}},
         {{"-h"}, Action::ShowHelp, {}, false, {}},
         {{"--help-all"}, Action::ShowHelp, {}, false, {}},
@@ -55,6 +63,7 @@ TEST(CommandLine, ReadsItsOptionsAndLeavesQtItsOwn) {
         EXPECT_EQ(result.action, c.action);
         EXPECT_EQ(result.options.settingsFolder, c.settingsFolder);
         EXPECT_EQ(result.options.minimized, c.minimized);
+        EXPECT_EQ(result.options.midiSystem, c.midi);
         EXPECT_EQ(result.error.toStdString(), c.error.toStdString());
     }
 }

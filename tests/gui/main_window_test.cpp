@@ -58,6 +58,27 @@ TEST_F(MainWindow, ASendKeysMessageNamesTheHotkeyAndItsKeys) {
     EXPECT_EQ(prompts.shown()[0].text, "Invalid Key Name\nHotkey \"Broken\", keys: x{FOO}");
 }
 
+TEST_F(MainWindow, AReplugIsToldInTheStatusBarNeverInABoxAndTheHotkeyFiresAgainAtOnce) {
+    start();
+    driver->Vanish("Pads");
+    ASSERT_TRUE(WaitFor([&] { return label("restPanel") == "Disconnected: Pads"; }))
+        << label("restPanel").toStdString();
+    EXPECT_FALSE(play(0x90, 0x3C, 0x7F));
+
+    driver->Appear("Pads");
+    ASSERT_TRUE(WaitFor([&] { return label("restPanel") == "Connected: Pads"; }))
+        << label("restPanel").toStdString();
+    ASSERT_TRUE(play(0x90, 0x3C, 0x7F)) << "open again before the next device sync";
+    EXPECT_EQ(keyboard.Trace(), "+A -A");
+
+    driver->LoseConnection();
+    ASSERT_TRUE(WaitFor([&] { return label("restPanel") == "Disconnected: MIDI system"; }));
+    window().syncDevices();
+    EXPECT_TRUE(prompts.shown().empty());
+    // The news goes after a few seconds.
+    EXPECT_TRUE(WaitFor([&] { return label("restPanel").isEmpty(); }, 6000));
+}
+
 TEST_F(MainWindow, ActivationEnablesTheToolbarButOnlyTheLeftGroupStartsDisabled) {
     create();
     const char* left[] = {"newFileButton",      "deleteFileButton", "wizardButton", "newHotkeyButton",

@@ -1,12 +1,13 @@
-// The RtMidi driver over a real ALSA sequencer: the VirMIDI ports of
+// The ALSA sequencer driver over a real sequencer: the VirMIDI ports of
 // snd-virmidi are the sources, fed through their raw MIDI nodes, so the bytes
 // take the way a USB controller's do (the kernel parses the byte stream into
-// sequencer events, RtMidi turns them back into messages).
+// sequencer events, the driver turns them back into messages). Unplug and
+// replug are rmmod and modprobe of snd-virmidi.
 
 #include "base/error.h"
 #include "kernel/virmidi.h"
+#include "midi/alsa_seq_driver.h"
 #include "midi/driver_texts.h"
-#include "midi/rtmidi_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -53,8 +56,21 @@ public:
         inCall_.store(false);
     }
     void OnDeviceEvent(const midi::DeviceEvent& event) {
+        {
+            const std::lock_guard lock(mutex_);
+            events_.push_back(event);
+        }
+        changed_.notify_all();
+    }
+    // Waits until event has come (at any time since the inbox was made).
+    bool WaitForEvent(const midi::DeviceEvent& event, std::chrono::milliseconds timeout = 5s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(
+            lock, timeout, [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
+    }
+    void ClearEvents() {
         const std::lock_guard lock(mutex_);
-        events_.push_back(event);
+        events_.clear();
     }
 
     [[nodiscard]] midi::MessageSink Sink() { return midi::MessageSink::bind<&Inbox::OnMessage>(this); }
@@ -99,7 +115,7 @@ class AlsaDriver : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadModule("snd-virmidi")) << "is this the kernel-vm guest?";
-        driver_ = midi::MakeRtMidiDriverFor(midi::RtMidiBackend::Alsa);
+        driver_ = midi::MakeAlsaSeqDriver();
         driver_->setDeviceEventSink(inbox_.EventSink());
         name_ = VirmidiPortName(0);
     }
@@ -238,41 +254,121 @@ TEST_F(AlsaDriver, ClosingLetsGoOfTheSequencerSubscription) {
     EXPECT_TRUE(UnloadModule("snd_virmidi"));
 }
 
-// What the driver does today when the card goes and comes back; the device
-// issue adds the device events and the reconnection.
-TEST_F(AlsaDriver, UnplugWhileOpenThenReplugUnderTheSameName) {
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(AlsaDriver, UnplugAndReplugAreAnnouncedAndTheInputOpensAgainUnderItsName) {
     driver_->open(name_, inbox_.Sink());
     ASSERT_TRUE(Delivers(0x64));
 
     ASSERT_TRUE(UnplugVirmidi());
+    EXPECT_TRUE(inbox_.WaitForEvent({midi::DeviceChange::Vanished, name_}));
     EXPECT_FALSE(Lists(*driver_, name_));
     EXPECT_TRUE(Lists(*driver_, "Midi Through:Midi Through Port-0"));
     EXPECT_EQ(OpenError(VirmidiPortName(1)), midi::driver_texts::NotConnected);
 
+    const auto replugged = std::chrono::steady_clock::now();
     ASSERT_TRUE(ReplugVirmidi());
+    ASSERT_TRUE(inbox_.WaitForEvent({midi::DeviceChange::Appeared, name_}));
+    const double announced = MillisecondsSince(replugged);
     EXPECT_TRUE(Lists(*driver_, name_)) << "the replugged port has another name";
-    // The input opened before the unplug stays open but hears nothing any more.
+    // The input opened before the unplug hears nothing until it is opened again,
+    // which is what the program does when it hears the news.
     EXPECT_FALSE(Delivers(0x65, 500ms));
-    // RtMidi cannot watch the sequencer: no device event came.
-    EXPECT_TRUE(inbox_.Events().empty());
-
     driver_->close(name_);
     driver_->open(name_, inbox_.Sink());
     EXPECT_TRUE(Delivers(0x66)) << "the replugged port does not deliver after a new open";
     driver_->close(name_);
+    // A figure for the report, not a goal: the guest runs under emulation.
+    std::cout << "figure: modprobe returned to the Appeared event: " << announced << " ms\n";
 }
 
-TEST_F(AlsaDriver, LatePlugIsListedAndOpensOnTheSameDriver) {
+TEST_F(AlsaDriver, LatePlugIsAnnouncedListedAtTheEndAndOpensOnTheSameDriver) {
     driver_.reset();
     ASSERT_TRUE(UnloadModule("snd_virmidi"));
-    driver_ = midi::MakeRtMidiDriverFor(midi::RtMidiBackend::Alsa);
+    driver_ = midi::MakeAlsaSeqDriver();
+    driver_->setDeviceEventSink(inbox_.EventSink());
     EXPECT_FALSE(Lists(*driver_, name_));
 
     ASSERT_TRUE(LoadModule("snd-virmidi"));
-    EXPECT_TRUE(Lists(*driver_, name_));
+    ASSERT_TRUE(inbox_.WaitForEvent({midi::DeviceChange::Appeared, name_}));
+    const auto names = driver_->inputs();
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names.front(), "Midi Through:Midi Through Port-0");
     driver_->open(name_, inbox_.Sink());
     EXPECT_TRUE(Delivers(0x64));
     driver_->close(name_);
+}
+
+TEST_F(AlsaDriver, ACardThatVanishesWhileItDeliversEndsQuietlyAndComesBack) {
+    driver_->open(name_, inbox_.Sink());
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        VirmidiSource source;
+        const Bytes noteOn = {0x90, 0x3C, 0x64};
+        while (!stop.load() && source.Send(noteOn)) {
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    ASSERT_GE(inbox_.WaitFor(20).size(), 20u);
+    ASSERT_TRUE(UnplugVirmidi());
+    EXPECT_TRUE(inbox_.WaitForEvent({midi::DeviceChange::Vanished, name_}));
+    stop.store(true);
+    writer.join();
+    const std::size_t afterUnplug = inbox_.Count();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(inbox_.Count(), afterUnplug);
+    EXPECT_FALSE(inbox_.InCall());
+
+    ASSERT_TRUE(ReplugVirmidi());
+    ASSERT_TRUE(inbox_.WaitForEvent({midi::DeviceChange::Appeared, name_}));
+    driver_->close(name_);
+    driver_->open(name_, inbox_.Sink());
+    EXPECT_TRUE(Delivers(0x64));
+    driver_->close(name_);
+}
+
+// What `aconnect -l` prints about the clients whose name starts with "Tonvarra":
+// each such client line and the port lines under it.
+std::vector<std::string> TonvarraInAconnect() {
+    std::vector<std::string> lines;
+    FILE* out = ::popen("/usr/bin/aconnect -l 2>&1", "r");
+    if (out == nullptr) {
+        return lines;
+    }
+    char buffer[512];
+    bool inside = false;
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        if (line.starts_with("client ")) {
+            inside = line.find(": 'Tonvarra") != std::string::npos;
+        }
+        if (inside && !line.starts_with("\tConnect")) {
+            lines.push_back(line);
+        }
+    }
+    ::pclose(out);
+    return lines;
+}
+
+TEST_F(AlsaDriver, APatchbaySeesOneTonvarraClientWithOnePortPerOpenDevice) {
+    driver_->open(name_, inbox_.Sink());
+    driver_->open(VirmidiPortName(1), inbox_.Sink());
+    const std::vector<std::string> shown = TonvarraInAconnect();
+    ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find(": 'Tonvarra' [type=user"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("'" + name_ + "'"), std::string::npos) << shown[1];
+    EXPECT_NE(shown[2].find("'" + VirmidiPortName(1) + "'"), std::string::npos) << shown[2];
+
+    driver_->close(name_);
+    driver_->close(VirmidiPortName(1));
+    for (const std::string& line : TonvarraInAconnect()) {
+        EXPECT_FALSE(line.starts_with("    ")) << "a port stays after close: " << line;
+    }
 }
 
 } // namespace

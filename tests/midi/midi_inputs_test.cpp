@@ -130,14 +130,21 @@ TEST_F(MidiInputsTest, OpenAndCloseLeaveAnInputInTheTargetStateAlone) {
     EXPECT_FALSE(driver->Deliver("Keys", {0x90, 0x3C, 0x64}));
 }
 
-TEST_F(MidiInputsTest, NameOutsideTheListThrowsAndChangesNothing) {
-    for (const char* name : {"", "pads", "Pads #3", "Pads 20:0"}) {
-        const std::string expected = std::string("MidiInputs: No input named \"") + name + "\"";
-        EXPECT_EQ(MessageOf([&] { inputs->open(name); }), expected);
-        EXPECT_EQ(MessageOf([&] { inputs->close(name); }), expected);
+TEST_F(MidiInputsTest, AnInputPluggedInLaterOpensByItsNameAndJoinsTheNamesOnlyThen) {
+    for (const char* name : {"", "pads", "Pads #3", "Late"}) {
+        EXPECT_EQ(MessageOf([&] { inputs->open(name); }), "The MIDI input device is not connected.");
+        EXPECT_NO_THROW(inputs->close(name));
         EXPECT_FALSE(inputs->isOpen(name));
     }
-    EXPECT_TRUE(driver->Calls().empty());
+    EXPECT_THAT(inputs->names(), ElementsAre("Pads", "Keys", "Pads #2"));
+
+    driver->Appear("Late");
+    inputs->open("Late");
+    EXPECT_THAT(inputs->names(), ElementsAre("Pads", "Keys", "Pads #2", "Late"));
+    ASSERT_TRUE(driver->Deliver("Late", {0x90, 0x3C, 0x64}));
+    EXPECT_EQ(recorder.messages.back(), (Received{"Late", {0x90, 0x3C, 0x64}, {}}));
+    inputs->close("Late");
+    EXPECT_FALSE(driver->IsOpen("Late"));
 }
 
 TEST_F(MidiInputsTest, ARefusedOpenReportsTheDriversTextAndLeavesTheInputClosed) {

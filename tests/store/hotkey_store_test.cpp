@@ -201,15 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {true, false},
                  {0},
                  {{"A.tvr", kTwo}, {"files.cfg", ""}, {"devices.cfg", "Pads\r\n"}}},
+        // An absent device keeps its tick in a row of its own, and its line.
         LoadCase{"DevicesCfgNamesAnAbsentDevice",
                  true,
                  {{"files.cfg", "A\r\n"}, {"A.tvr", kTwo}, {"devices.cfg", "Gone\r\nPads\r\n"}},
                  {"Pads", "Keys"},
                  {{"One", true}, {"Two", false}},
                  {true},
-                 {true, false},
+                 {true, false, true},
                  {0},
-                 {{"A.tvr", kTwo}, {"devices.cfg", "Pads\r\n"}}},
+                 {{"A.tvr", kTwo}, {"devices.cfg", "Gone\r\nPads\r\n"}}},
         // The driver tells twins apart, so each is ticked and stored by its own name.
         LoadCase{"TwinDevicesOfOneName",
                  true,
@@ -226,9 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A1", "B2", "C3"},
                  {{"One", true}, {"Two", false}},
                  {true, false},
-                 {true, false, true},
+                 {true, false, true, true},
                  {0, 2},
-                 {{"devices.cfg", "C3\r\nA1\r\n"}, {"files.cfg", "A\r\nB\r\n"}, {"B.tvr", std::nullopt}}}),
+                 {{"devices.cfg", "A1\r\nC3\r\nnot a device\r\n"},
+                  {"files.cfg", "A\r\nB\r\n"},
+                  {"B.tvr", std::nullopt}}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.what); });
 
 TEST_F(HotkeyStoreTest, LoadTakesTheCurrentFileWithoutTickingIt) {

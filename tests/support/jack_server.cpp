@@ -43,13 +43,32 @@ bool Ended(pid_t pid) {
 
 } // namespace
 
+std::vector<std::string> JackPorts() {
+    std::vector<std::string> names;
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("tonvarra-test-lister", JackNoStartServer, &status);
+    if (client == nullptr) {
+        return names;
+    }
+    if (const char** ports = jack_get_ports(client, nullptr, nullptr, 0)) {
+        for (const char** port = ports; *port != nullptr; ++port) {
+            names.emplace_back(*port);
+        }
+        jack_free(static_cast<void*>(ports));
+    }
+    jack_client_close(client);
+    return names;
+}
+
 JackServer::JackServer()
     : JackServer(Options{}) {}
 
 JackServer::JackServer(Options options)
     : options_(options) {
     static std::atomic<int> serial{0};
-    name_ = "tonvarra-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    name_ = !options_.name.empty()
+                ? options_.name
+                : "tonvarra-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     jack_set_error_function(&Silent);
     jack_set_info_function(&Silent);
 
@@ -119,6 +138,14 @@ JackServer::JackServer(Options options)
 
 JackServer::~JackServer() {
     Stop();
+}
+
+void JackServer::Kill(int signal) {
+    if (pid_ > 0) {
+        kill(pid_, signal);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 }
 
 void JackServer::Stop() {

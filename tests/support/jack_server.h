@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace tonvarra::test {
 
@@ -15,6 +16,9 @@ public:
     // The dummy back end's clock. Its period is the transport's latency: an
     // event waits up to one period for the next cycle.
     struct Options {
+        // The server's name; empty makes one that no other server has. A test that
+        // starts a server again after killing it gives the old one's name.
+        std::string name = {};
         unsigned sampleRate = 48000;
         unsigned periodFrames = 1024;
         // Synchronous mode: each cycle waits for every client, so a late client
@@ -30,6 +34,8 @@ public:
     JackServer& operator=(const JackServer&) = delete;
 
     [[nodiscard]] const std::string& Name() const { return name_; }
+    // Ends the server with signal, as a crash or a user would, and waits until it has gone.
+    void Kill(int signal);
 
 private:
     void Stop();
@@ -40,5 +46,9 @@ private:
     bool hadPreviousServer_ = false;
     pid_t pid_ = -1;
 };
+
+// The full names of every port of the JACK server that this process's clients use
+// (JACK_DEFAULT_SERVER), as a patchbay lists them; empty when none answers.
+[[nodiscard]] std::vector<std::string> JackPorts();
 
 } // namespace tonvarra::test

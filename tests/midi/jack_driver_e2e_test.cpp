@@ -1,12 +1,15 @@
 #include "base/error.h"
 #include "midi/midi_inputs.h"
-#include "midi/rtmidi_driver.h"
+#include "midi/jack_driver.h"
+#include "midi/system_driver.h"
 #include "support/jack_midi_source.h"
 #include "support/jack_server.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <set>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,6 +53,28 @@ public:
         return items_.size();
     }
 
+    void OnDeviceEvent(const DeviceEvent& event) {
+        {
+            const std::lock_guard lock(mutex_);
+            events_.push_back(event);
+        }
+        changed_.notify_all();
+    }
+    // Waits until event has arrived since the last wait that found it.
+    bool WaitForEvent(const DeviceEvent& event, std::chrono::milliseconds timeout = 10s) {
+        std::unique_lock lock(mutex_);
+        const bool found = changed_.wait_for(lock, timeout, [&] {
+            return std::find(events_.begin() + static_cast<std::ptrdiff_t>(eventsSeen_), events_.end(), event) !=
+                   events_.end();
+        });
+        if (found) {
+            eventsSeen_ = static_cast<std::size_t>(
+                std::find(events_.begin() + static_cast<std::ptrdiff_t>(eventsSeen_), events_.end(), event) -
+                events_.begin() + 1);
+        }
+        return found;
+    }
+
 private:
     void Add(Received item) {
         {
@@ -62,18 +87,23 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Received> items_;
+    std::vector<DeviceEvent> events_;
+    std::size_t eventsSeen_ = 0;
 };
 
 class JackInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_THROW(server.emplace());
+        // Synchronous: in JACK's asynchronous mode a slow cycle (ThreadSanitizer's)
+        // reads the source's buffer while the source's next cycle rewrites it.
+        ASSERT_NO_THROW(server.emplace(test::JackServer::Options{.synchronous = true}));
         source.emplace("tonvarra-e2e-source", "pads out");
-        input.emplace(MakeRtMidiDriverFor(RtMidiBackend::Jack));
+        input.emplace(MakeJackDriver());
         name = source->FullPortName();
         const auto& names = input->names();
         ASSERT_NE(std::find(names.begin(), names.end(), name), names.end());
         input->setSink(MessageSink::bind<&Inbox::OnMessage>(&inbox));
+        input->setDeviceEventSink(DeviceEventSink::bind<&Inbox::OnDeviceEvent>(&inbox));
     }
 
     void TearDown() override {
@@ -195,11 +225,78 @@ TEST_F(JackInput, ADeviceThatWentAwayFailsToOpenWithAClearMessage) {
     EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
 }
 
+TEST_F(JackInput, AReplugIsTheSameInputAgainAndOpensUnderItsName) {
+    input->open(name);
+    source.reset();
+    ASSERT_TRUE(inbox.WaitForEvent({DeviceChange::Vanished, name}));
+    source.emplace("tonvarra-e2e-source", "pads out");
+    ASSERT_TRUE(inbox.WaitForEvent({DeviceChange::Appeared, name}));
+    // What the program does on the news: the stale input goes, the new one opens.
+    input->close(name);
+    input->open(name);
+    source->Send({{0x90, 0x3C, 0x64}});
+    const auto got = inbox.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].input, name);
+}
+
+TEST_F(JackInput, ALatePluggedSourceIsAnnouncedAtTheEndOfTheListAndOpens) {
+    test::JackMidiSource late("tonvarra-late", "keys out");
+    ASSERT_TRUE(inbox.WaitForEvent({DeviceChange::Appeared, late.FullPortName()}));
+    input->open(late.FullPortName());
+    EXPECT_EQ(input->names().back(), late.FullPortName());
+    late.Send({{0xB0, 0x07, 0x64}});
+    ASSERT_EQ(inbox.WaitFor(1).size(), 1u);
+    EXPECT_EQ(inbox.WaitFor(1)[0].input, late.FullPortName());
+}
+
+TEST_F(JackInput, AKilledServerIsALostConnectionAndTheDriverJoinsItsSuccessor) {
+    input->open(name);
+    const std::string serverName = server->Name();
+    source.reset();
+    server->Kill(SIGKILL);
+    ASSERT_TRUE(inbox.WaitForEvent({DeviceChange::ConnectionLost, {}}));
+    try {
+        input->close(name);
+        input->open(name);
+        ADD_FAILURE() << "open succeeded without a server";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "The MIDI system (ALSA sequencer or JACK server) is not available.");
+    }
+
+    server.reset();
+    ASSERT_NO_THROW(server.emplace(test::JackServer::Options{.name = serverName, .synchronous = true}));
+    source.emplace("tonvarra-e2e-source", "pads out");
+    ASSERT_TRUE(inbox.WaitForEvent({DeviceChange::Appeared, name}, 20s));
+    input->open(name);
+    source->Send({{0x90, 0x3C, 0x64}});
+    EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
+}
+
+TEST_F(JackInput, EveryOpenInputIsAPortOfOneTonvarraClient) {
+    test::JackMidiSource second("tonvarra-e2e-second", "keys out");
+    input->open(name);
+    input->open(second.FullPortName());
+    std::set<std::string> ours;
+    std::set<std::string> clients;
+    for (const std::string& port : test::JackPorts()) {
+        const std::string client = port.substr(0, port.find(':'));
+        if (client.starts_with("Tonvarra")) {
+            clients.insert(client);
+            ours.insert(port);
+        }
+    }
+    EXPECT_EQ(clients, std::set<std::string>{"Tonvarra"});
+    EXPECT_EQ(ours, (std::set<std::string>{"Tonvarra:" + name, "Tonvarra:" + second.FullPortName()}));
+    EXPECT_EQ(source->Connections(), 1);
+    EXPECT_EQ(second.Connections(), 1);
+}
+
 TEST_F(JackInput, AutomaticChoiceUsesJackWhenThereIsNoSequencer) {
     if (std::filesystem::exists("/dev/snd/seq")) {
         GTEST_SKIP() << "this machine has an ALSA sequencer, which the automatic choice prefers";
     }
-    MidiInputs automatic(MakeRtMidiDriver());
+    MidiInputs automatic(MakeSystemDriver(MidiSystem::Automatic));
     const auto& names = automatic.names();
     EXPECT_NE(std::find(names.begin(), names.end(), source->FullPortName()), names.end());
 }
