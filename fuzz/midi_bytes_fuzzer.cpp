@@ -20,7 +20,7 @@ namespace {
 using namespace tonvarra;
 
 // The length of the message that a status byte begins, or 0 where none may.
-std::size_t LengthOf(std::uint8_t status) { // from the MIDI 1.0 specification
+std::size_t LengthOf(std::uint8_t status) { // the lengths MIDI 1.0 gives each status
     if (status < 0x80 || status == 0xF0 || status == 0xF7) {
         return 0;
     }

@@ -134,7 +134,7 @@ private:
     std::string currentFile_;
     std::optional<std::string> tableFile_;
     std::vector<std::string> loadProblems_;
-    std::vector<std::string> keptUnread_;   // "files.cfg", "devices.cfg"
+    std::vector<std::string> keptUnread_; // "files.cfg", "devices.cfg"
     std::set<std::string, std::less<>> connected_;
     std::optional<std::set<std::string, std::less<>>> dialogSelection_;
     std::vector<std::function<void()>> deviceListeners_;

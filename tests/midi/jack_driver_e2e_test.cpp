@@ -1,6 +1,6 @@
 #include "base/error.h"
-#include "midi/midi_inputs.h"
 #include "midi/jack_driver.h"
+#include "midi/midi_inputs.h"
 #include "midi/system_driver.h"
 #include "support/jack_midi_source.h"
 #include "support/jack_server.h"
@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <set>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -64,8 +64,8 @@ public:
     bool WaitForEvent(const DeviceEvent& event, std::chrono::milliseconds timeout = 10s) {
         std::unique_lock lock(mutex_);
         const bool found = changed_.wait_for(lock, timeout, [&] {
-            return std::find(events_.begin() + static_cast<std::ptrdiff_t>(eventsSeen_), events_.end(), event) !=
-                   events_.end();
+            return std::find(events_.begin() + static_cast<std::ptrdiff_t>(eventsSeen_), events_.end(),
+                             event) != events_.end();
         });
         if (found) {
             eventsSeen_ = static_cast<std::size_t>(
