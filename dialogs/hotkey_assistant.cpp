@@ -324,7 +324,9 @@ void HotkeyAssistant::finish() {
         devices.emplace_back(devices_->item(i)->text().toStdString(),
                              devices_->item(i)->checkState() == Qt::Checked);
     // A failed save does not wait for OK: the hotkeys go on firing while it is read.
-    for (const QString& text : WriteHotkey(store_, std::nullopt, std::move(entry), devices))
+    QStringList failures;
+    WriteHotkey(store_, std::nullopt, std::move(entry), devices, failures);
+    for (const QString& text : failures)
         prompts_.notice(text);
     accept();
 }

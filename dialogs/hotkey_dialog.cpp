@@ -258,16 +258,6 @@ bool HotkeyDialog::Impl::checksPass() {
     return true;
 }
 
-void HotkeyDialog::Impl::runSaved(void (store::HotkeyStore::*step)()) {
-    try {
-        (store.*step)();
-    } catch (const Error& e) {
-        const QString text = QString::fromStdString(e.what());
-        if (!failures.contains(text))
-            failures.append(text);
-    }
-}
-
 void HotkeyDialog::Impl::reportFailures() {
     // A device or a file that failed: the word does not wait for OK, so the
     // hotkeys go on firing while the user reads it; each one once per Apply.
@@ -291,10 +281,8 @@ void HotkeyDialog::Impl::writeRow(std::size_t row, bool append) {
     for (int i = 0; i < deviceList->count(); ++i)
         devices.emplace_back(deviceName(deviceList->item(i)),
                              deviceList->item(i)->checkState() == Qt::Checked);
-    for (const QString& text : WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row),
-                                           std::move(entry), devices))
-        if (!failures.contains(text))
-            failures.append(text);
+    WriteHotkey(store, append ? std::nullopt : std::optional<std::size_t>(row), std::move(entry), devices,
+                failures);
 }
 
 QStringList HotkeyDialog::Impl::sequenceProblems() {
@@ -341,7 +329,7 @@ bool HotkeyDialog::apply() {
         if (wrote)
             d.warnAboutSequence(problems);
     }
-    d.runSaved(&store::HotkeyStore::Save);
+    RunStoreStep(d.store, &store::HotkeyStore::Save, d.failures);
     d.reportFailures();
     return pass;
 }

@@ -127,7 +127,6 @@ struct HotkeyDialog::Impl {
     [[nodiscard]] QStringList sequenceProblems();
     void warnAboutSequence(const QStringList& problems);
     // Runs a step of the store and keeps its failure for reportFailures.
-    void runSaved(void (store::HotkeyStore::*step)());
     void reportFailures();
     QStringList failures;
 };

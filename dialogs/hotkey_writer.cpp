@@ -7,9 +7,8 @@
 #include <QStringList>
 
 namespace tonvarra::dialogs {
-namespace {
 
-void Guarded(store::HotkeyStore& store, void (store::HotkeyStore::*step)(), QStringList& failures) {
+void RunStoreStep(store::HotkeyStore& store, void (store::HotkeyStore::*step)(), QStringList& failures) {
     try {
         (store.*step)();
     } catch (const Error& e) {
@@ -18,8 +17,6 @@ void Guarded(store::HotkeyStore& store, void (store::HotkeyStore::*step)(), QStr
             failures.append(text);
     }
 }
-
-} // namespace
 
 bool ConfirmHotkey(store::HotkeyStore& store, const QString& event, const QString& keys,
                    std::optional<std::size_t> row, Prompts& prompts) {
@@ -43,8 +40,8 @@ bool ConfirmHotkey(store::HotkeyStore& store, const QString& event, const QStrin
     return true;
 }
 
-QStringList WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
-                        const DeviceTicks& devices) {
+void WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
+                 const DeviceTicks& devices, QStringList& failures) {
     entry.enabledText = "-1";
     entry.enabled = true;
     // A whole row at once, so the matcher never sees a half-written hotkey.
@@ -67,10 +64,8 @@ QStringList WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> ro
         list.setTicked(i, devices[i].second);
 
     store.table().setEnabled(written, true);
-    QStringList failures;
-    Guarded(store, &store::HotkeyStore::ConnectEnabledDevices, failures);
-    Guarded(store, &store::HotkeyStore::Save, failures);
-    return failures;
+    RunStoreStep(store, &store::HotkeyStore::ConnectEnabledDevices, failures);
+    RunStoreStep(store, &store::HotkeyStore::Save, failures);
 }
 
 } // namespace tonvarra::dialogs

@@ -30,11 +30,15 @@ using DeviceTicks = std::vector<std::pair<std::string, bool>>;
 [[nodiscard]] bool ConfirmHotkey(store::HotkeyStore& store, const QString& event, const QString& keys,
                                  std::optional<std::size_t> row, Prompts& prompts);
 
+// Runs one step of the store (a save, the device mount); a failure's text joins
+// `failures` unless it is there already, for the window to show in a box that
+// does not wait: the hotkeys go on firing meanwhile.
+void RunStoreStep(store::HotkeyStore& store, void (store::HotkeyStore::*step)(), QStringList& failures);
+
 // Writes `entry` into row `row` (appended when nothing), enabled at once; the
 // window's device ticks become the enabled devices, the ticked devices are
-// opened and everything is saved. Returns what failed, each text once, for the
-// window to show in a box that does not wait: the hotkeys go on firing meanwhile.
-[[nodiscard]] QStringList WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row,
-                                      store::HotkeyEntry entry, const DeviceTicks& devices);
+// opened and everything is saved. What fails joins `failures` (see RunStoreStep).
+void WriteHotkey(store::HotkeyStore& store, std::optional<std::size_t> row, store::HotkeyEntry entry,
+                 const DeviceTicks& devices, QStringList& failures);
 
 } // namespace tonvarra::dialogs
