@@ -7,8 +7,8 @@
 // ticks are not queued: the lane sends the held sequence on a grid of periods,
 // and ticks that fall due while a sequence goes out become one tick after it.
 
+#include "base/doorbell.h"
 #include "engine/bounded_queue.h"
-#include "engine/doorbell.h"
 #include "engine/lane_sender.h"
 #include "keys/stop_token.h"
 
@@ -132,7 +132,7 @@ private:
     const Clock::duration period_;
 
     BoundedQueue<Item> queue_;
-    Doorbell bell_;
+    base::Doorbell bell_;
     std::atomic<std::uint64_t> stops_{0};
     std::atomic<std::uint64_t> holds_{0};
     std::atomic<bool> holdsAllowed_{true};

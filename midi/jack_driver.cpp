@@ -1,6 +1,8 @@
 #include "midi/jack_driver.h"
 
+#include "base/doorbell.h"
 #include "base/error.h"
+#include "base/stage_times.h"
 #include "midi/byte_ring.h"
 #include "midi/driver_texts.h"
 #include "midi/input_names.h"
@@ -8,7 +10,6 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <pthread.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -29,14 +32,6 @@ using namespace std::chrono_literals;
 
 // How often the driver looks for a server while it has none.
 constexpr auto kReconnectEvery = 500ms;
-// The delivery thread is not woken by the process callback, which would be a
-// system call inside JACK's real-time cycle. It sleeps until just after the time
-// the next callback is due, one period after the last one, and looks then; when
-// the callback is late it looks again in short steps. Without a server it looks
-// seldom, as nothing can arrive; so it does while no input is open.
-constexpr std::uint64_t kAfterCallbackUs = 100;
-constexpr std::uint64_t kLateStepUs = 50;
-constexpr auto kNoServerPoll = 20ms;
 
 void SilentJackMessage(const char*) {}
 
@@ -46,7 +41,7 @@ constexpr std::size_t kPrefix = 1 + sizeof(std::uint32_t);
 // JackDriver: see MakeJackDriver.
 //
 // Threads: the caller's (inputs, open, close), JACK's process thread (Process,
-// which reads only the atomics of slots_ and writes the ring), the delivery
+// which reads only the atomics of slots_, writes the ring and rings bell_), the delivery
 // thread (the ring to the sinks, under deliveryMutex_) and the watcher (the
 // client's life and the list of inputs, under mutex_). JACK's notification
 // thread only sets a flag for the watcher.
@@ -67,8 +62,6 @@ public:
         }
         delivery_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "jack-delivery");
-            // Its sleeps are timed to JACK's cycle; the default slack of 50 µs would blur that.
-            prctl(PR_SET_TIMERSLACK, 1000UL);
             DeliveryLoop();
         });
         watcher_ = std::thread([this] {
@@ -93,6 +86,7 @@ public:
             }
         }
         stopDelivery_.store(true);
+        bell_.Ring();
         delivery_.join();
     }
 
@@ -144,7 +138,6 @@ public:
             throw Error(driver_texts::CouldNotConnect);
         }
         open_.push_back({source, slot, port});
-        openInputs_.store(open_.size());
         // The server takes a new connection into its graph at a cycle's start: once a
         // cycle has run since, every message the source sends reaches the sink.
         WaitForCycles(2);
@@ -166,7 +159,6 @@ public:
                 jack_port_unregister(client_, found->port);
             }
             open_.erase(found);
-            openInputs_.store(open_.size());
         }
         // Taking the lock waits for a delivery under way; none follows once the sink is gone.
         const std::lock_guard delivering(deliveryMutex_);
@@ -214,7 +206,6 @@ private:
             return false;
         }
         callbackClient_.store(client);
-        sampleRate_.store(std::max<jack_nframes_t>(jack_get_sample_rate(client), 1));
         jack_set_process_callback(client, &JackDriver::Process, this);
         jack_set_port_registration_callback(client, &JackDriver::OnRegistration, this);
         jack_set_port_connect_callback(client, &JackDriver::OnConnect, this);
@@ -320,14 +311,14 @@ private:
         }
     }
 
-    // JACK's real-time thread: no allocation, no lock, no system call.
+    // JACK's real-time thread: no allocation, no lock, nothing that waits. A cycle
+    // that brought messages rings the delivery thread's doorbell once, which is a
+    // futex wake only while that thread sleeps and never blocks: polling on JACK's
+    // clock instead cost a wake-up every period and up to a period's delay.
     static int Process(jack_nframes_t frames, void* self) {
         auto& driver = *static_cast<JackDriver*>(self);
         driver.busy_.store(true);
-        // For the delivery thread's clock: JACK's own time, as JACK reads it in its cycle.
-        driver.callbackAtUs_.store(jack_get_time(), std::memory_order_relaxed);
-        driver.periodUs_.store(static_cast<std::uint64_t>(frames) * 1'000'000 / driver.sampleRate_.load(),
-                               std::memory_order_relaxed);
+        bool pushed = false;
         for (std::size_t i = 0; i < kSlots; ++i) {
             jack_port_t* port = driver.slots_[i].port.load();
             if (port == nullptr) {
@@ -343,13 +334,20 @@ private:
                 if (jack_midi_event_get(&event, buffer, e) != 0 || event.size == 0) {
                     continue;
                 }
+                base::MarkStage(base::Stage::JackCycle);
                 if (!driver.ring_.Push(prefix, std::span<const std::uint8_t>(event.buffer, event.size))) {
                     driver.lost_.fetch_add(1, std::memory_order_relaxed);
+                    continue;
                 }
+                base::MarkStage(base::Stage::Ring);
+                pushed = true;
             }
         }
         driver.busy_.store(false);
         driver.cycles_.fetch_add(1, std::memory_order_release);
+        if (pushed) {
+            driver.bell_.Ring();
+        }
         return 0;
     }
 
@@ -382,17 +380,21 @@ private:
     }
 
     void DeliveryLoop() {
-        std::vector<std::uint8_t> record(ring_.Capacity());
+        // Left uninitialised: only the pages that records are copied into ever take memory.
+        const std::span<std::uint8_t> record(recordBuffer_.get(), ring_.Capacity());
         while (!stopDelivery_.load()) {
-            const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
-            while (std::size_t length = ring_.Pop(record)) {
+            const std::uint32_t armed = bell_.Arm();
+            if (std::size_t length = ring_.Pop(record)) {
+                bell_.Disarm();
+                base::MarkStage(base::Stage::DeliveryWake);
                 Deliver(record, length);
+                continue;
             }
-            WaitForNextCallback(seen);
+            bell_.Sleep(armed, std::nullopt);
         }
     }
 
-    void Deliver(const std::vector<std::uint8_t>& record, std::size_t length) {
+    void Deliver(std::span<const std::uint8_t> record, std::size_t length) {
         if (length <= kPrefix || length > record.size()) {
             return;
         }
@@ -404,28 +406,6 @@ private:
         if (delivery.sink && delivery.generation == generation) {
             delivery.sink(delivery.name,
                           std::span<const std::uint8_t>(record.data() + kPrefix, length - kPrefix));
-        }
-    }
-
-    // Returns once a process callback after the one counted as seen has run, or
-    // when one should have but has not (no server, a stalled one).
-    void WaitForNextCallback(std::uint64_t seen) const {
-        const std::uint64_t period = periodUs_.load(std::memory_order_relaxed);
-        if (!hasClient_.load() || period == 0 || openInputs_.load() == 0) {
-            std::this_thread::sleep_for(kNoServerPoll);
-            return;
-        }
-        const std::uint64_t now = jack_get_time();
-        std::uint64_t due = callbackAtUs_.load(std::memory_order_relaxed) + period + kAfterCallbackUs;
-        if (due < now) {
-            due = now + kLateStepUs;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(due - now));
-        // A late callback (a busy machine) is looked for again after ever longer steps.
-        std::uint64_t step = kLateStepUs;
-        for (std::uint64_t waited = 0; cycles_.load(std::memory_order_acquire) == seen && waited < period;
-             waited += step, step = std::min(step * 2, period / 4 + 1)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(step));
         }
     }
 
@@ -487,10 +467,12 @@ private:
     std::array<Slot, kSlots> slots_;
     std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> cycles_{0};
-    std::atomic<std::uint64_t> callbackAtUs_{0};
-    std::atomic<std::uint64_t> periodUs_{0};
-    std::atomic<std::uint32_t> sampleRate_{48000};
-    ByteRing ring_{1 << 20};
+    // Eight of JACK's MIDI port buffers (32 KB each with jackd 1.9): room for a few
+    // cycles' worth of the largest events while the delivery thread is held up.
+    ByteRing ring_{256 << 10};
+    std::unique_ptr<std::uint8_t[]> recordBuffer_ =
+        std::make_unique_for_overwrite<std::uint8_t[]>(ring_.Capacity());
+    base::Doorbell bell_; // the delivery thread's
     std::atomic<std::uint64_t> lost_{0};
 
     std::mutex mutex_;
@@ -500,7 +482,6 @@ private:
     InputNames names_;
     std::set<std::string, std::less<>> gone_; // ports that went but may still be listed
     std::vector<Open> open_;
-    std::atomic<std::size_t> openInputs_{0};
     std::uint32_t generations_ = 0;
 
     std::mutex deliveryMutex_;

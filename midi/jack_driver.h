@@ -11,8 +11,8 @@ namespace tonvarra::midi {
 // stable name is the JACK port's full name ("client:port"). Port registration
 // and connection callbacks make it look at the ports again; a server that shuts
 // down is a lost connection, and the driver joins the server again once one
-// runs. The process callback only copies the bytes into a lock-free ring, from
-// which a delivery thread of the driver's hands them on.
+// runs. The process callback only copies the bytes into a lock-free ring and
+// wakes a delivery thread of the driver's, which hands them on.
 [[nodiscard]] std::unique_ptr<MidiDriver> MakeJackDriver();
 
 } // namespace tonvarra::midi

@@ -1,4 +1,4 @@
-#include "engine/doorbell.h"
+#include "base/doorbell.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,10 +8,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace tonvarra::engine {
+namespace tonvarra::base {
 namespace {
 
-// std::atomic's wait() has no deadline, so the lane uses the futex that it is built on directly.
+// std::atomic's wait() has no deadline, so the waiter uses the futex that it is built on directly.
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 
 std::uint32_t* Word(std::atomic<std::uint32_t>& word) {
@@ -46,10 +46,10 @@ void Doorbell::Sleep(std::uint32_t armed, std::optional<Clock::time_point> deadl
         }
     }
     // Returns at once when a ring came after Arm() (the word differs), on a
-    // wake, a signal or the deadline; the lane looks at everything again anyway.
+    // wake, a signal or the deadline; the waiter looks at everything again anyway.
     syscall(SYS_futex, Word(rings_), FUTEX_WAIT_BITSET_PRIVATE, armed, deadline ? &at : nullptr, nullptr,
             FUTEX_BITSET_MATCH_ANY);
     sleeping_.store(false, std::memory_order_relaxed);
 }
 
-} // namespace tonvarra::engine
+} // namespace tonvarra::base

@@ -1,28 +1,30 @@
 #pragma once
 
-// Doorbell: how other threads wake the key lane's thread without ever waiting
-// themselves. Ring() costs an atomic add, and a futex wake only while the lane
-// sleeps; the lane sleeps until a ring or a deadline (the next repeat tick).
+// Doorbell: how other threads wake one waiting thread (the key lane's, a MIDI
+// driver's delivery thread) without ever waiting themselves. Ring() costs an
+// atomic add, and a futex wake only while the waiter sleeps: it never blocks,
+// so even JACK's real-time cycle may ring. The waiter sleeps until a ring or a
+// deadline (the key lane's next repeat tick).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
-namespace tonvarra::engine {
+namespace tonvarra::base {
 
 class Doorbell {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Any thread, after making the change the lane should see.
+    // Any thread, after making the change the waiter should see.
     void Ring() noexcept;
 
-    // The lane: Arm(), then look for work, then Sleep() with what Arm returned
+    // The waiter: Arm(), then look for work, then Sleep() with what Arm returned
     // when there was none. A ring after Arm() makes Sleep() return at once, so
     // no change made between the look and the sleep is missed.
     [[nodiscard]] std::uint32_t Arm() noexcept;
-    // The lane found work instead: rings need not wake it.
+    // The waiter found work instead: rings need not wake it.
     void Disarm() noexcept { sleeping_.store(false, std::memory_order_relaxed); }
     void Sleep(std::uint32_t armed, std::optional<Clock::time_point> deadline) noexcept;
 
@@ -31,4 +33,4 @@ private:
     std::atomic<bool> sleeping_{false};
 };
 
-} // namespace tonvarra::engine
+} // namespace tonvarra::base
