@@ -122,7 +122,6 @@ void Matcher::OnMessage(std::string_view /*input: any open input fires*/,
         impl_->lastEvent = event;
         impl_->anyEvent = true;
     }
-    impl_->Notify();
     // The message's own bytes, not lastEvent: another device's delivery may have replaced it.
     try {
         impl_->Match(event);
@@ -131,6 +130,9 @@ void Matcher::OnMessage(std::string_view /*input: any open input fires*/,
     } catch (...) {
         impl_->ReportNow("The MIDI message could not be handled.");
     }
+    // After the key is on its way: the notice wakes the window's thread, which
+    // would otherwise take the core before the key lane does.
+    impl_->Notify();
 }
 
 midi::MessageSink Matcher::sink() {
