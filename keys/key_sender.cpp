@@ -71,10 +71,11 @@ bool KeySender::Press(Key key) {
     if (StopNow()) {
         return false;
     }
+    // Sent at once, but not waited for: the release that follows is, and the
+    // system takes the two in order. A wait here would only have this thread
+    // wake for the answer while the focused window needs the core to read the
+    // key; one wait per key still keeps a stop within one key of the request.
     port_.Press(key);
-    if (wait_) {
-        port_.Flush();
-    }
     return true;
 }
 

@@ -34,8 +34,8 @@ public:
 private:
     // The cancellation point before each key that goes down.
     [[nodiscard]] bool StopNow();
-    // One key event, then the flush when the call waits. After a stop, only
-    // releases go out: Press is false then, and the key stays up.
+    // One key event; a release is followed by the flush when the call waits.
+    // After a stop, only releases go out: Press is false then, and the key stays up.
     bool Press(Key key);
     void Release(Key key);
     // The key with its own modifiers around it, count times. NUM LOCK flips

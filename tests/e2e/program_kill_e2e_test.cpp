@@ -1,4 +1,4 @@
-// The real program killed with SIGKILL in the middle of a held "+{TAB 40}", at
+// The real program killed with SIGKILL in the middle of a held "+{TAB 160}", at
 // varied moments: its key guardian must leave no key down in the X server.
 
 #include "e2e/tonvarra_process.h"
@@ -54,7 +54,9 @@ protected:
     // Starts the program with one held hotkey and plays its note; returns once
     // the hold has been seen holding a key down.
     void StartHolding(bool withGuardian) {
-        const std::string hotkeys = HotkeyFileLine("Hold", "90, 3E, 64", "+{TAB 40}", "keystroke");
+        // Long enough that Shift is down for most of each tick (one round trip
+        // to the server per Tab), so that many kills land while it is.
+        const std::string hotkeys = HotkeyFileLine("Hold", "90, 3E, 64", "+{TAB 160}", "keystroke");
         ASSERT_NO_THROW(
             program.emplace(TonvarraProcess::Setup{TONVARRA_EXECUTABLE,
                                                    {{"files.cfg", "Default\r\n"},

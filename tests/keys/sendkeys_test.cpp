@@ -132,7 +132,9 @@ TEST(SendKeys, ACountBelowOneTypesNothingAndALargeOneNeverWraps) {
     }
 }
 
-TEST(SendKeys, FlushesAfterEachEventOnlyWhenWaiting) {
+// A wait after each release, none after a press: the two go out in order, and
+// one wait per key keeps the sequence within one key of a stop.
+TEST(SendKeys, FlushesAfterEachReleaseOnlyWhenWaiting) {
     RecordingKeyboard port;
     (void)SendKeys(port, "A", false);
     EXPECT_EQ(port.Flushes(), 0);
@@ -141,7 +143,7 @@ TEST(SendKeys, FlushesAfterEachEventOnlyWhenWaiting) {
     EXPECT_EQ(port.Events(), expected);
     port.Clear();
     (void)SendKeys(port, "A", true);
-    EXPECT_EQ(port.Flushes(), 4);
+    EXPECT_EQ(port.Flushes(), 2);
 }
 
 TEST(SendKeys, NumLockFlipsTheToggleOnceWhateverTheCount) {
