@@ -1,29 +1,15 @@
 #include "engine/key_lane.h"
 
+#include "base/stage_times.h"
+#include "base/thread_priority.h"
+
 #include <algorithm>
 #include <exception>
-
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tonvarra::engine {
 namespace {
 
 constexpr const char* kUnknownFailure = "The key sequence could not be sent.";
-
-// Held keys must repeat evenly while the machine is busy (a compiler, a game):
-// ask for the lowest real-time priority, else a higher share of the processor.
-// Without the permission for either, the thread runs as it is.
-void RaiseLanePriority() {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
-        return;
-    }
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
-}
 
 } // namespace
 
@@ -150,10 +136,12 @@ void KeyLane::NoteDrop() noexcept {
 }
 
 void KeyLane::Run() {
-    RaiseLanePriority();
+    // Held keys must repeat evenly, and keys go out at once, on a busy machine too.
+    (void)base::RaiseThisThread("key-lane", base::kKeyLanePriority);
     for (;;) {
         try {
             if (!Step()) {
+                base::ForgetThisThread();
                 return;
             }
         } catch (...) {
@@ -200,6 +188,7 @@ bool KeyLane::Step() {
     }
     if (next_) {
         bell_.Disarm();
+        base::MarkStage(base::Stage::LaneWake);
         Item item = std::move(*next_);
         next_.reset();
         lastWasTick_ = false;
