@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/qt_prompts.h"
 #include "app/quit_signals.h"
+#include "app/rtkit.h"
 #include "app/single_instance.h"
 #include "base/desktop_id.h"
 #include "base/error.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -155,8 +157,16 @@ int main(int argc, char* argv[]) {
     try {
         midiInputs =
             std::make_unique<midi::MidiInputs>(midi::MakeSystemDriver(commandLine.options.midiSystem));
-        app::Program program(
-            {*midiInputs, *keyboard, prompts, settings.folder, {}, std::move(autostart), keyboardOutput});
+        app::Program program({*midiInputs,
+                              *keyboard,
+                              prompts,
+                              settings.folder,
+                              {},
+                              std::move(autostart),
+                              keyboardOutput,
+                              [asked = std::set<int>()]() mutable {
+                                  app::AskRtkitForRefusedThreads(QDBusConnection::systemBus(), asked);
+                              }});
         app::MainWindow& window = program.mainWindow();
         prompts.setParentWindow(&window);
         application.prompts = &prompts;

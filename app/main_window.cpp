@@ -6,6 +6,7 @@
 #include "app/tray.h"
 #include "app/user_guide.h"
 #include "base/error.h"
+#include "base/thread_priority.h"
 #include "dialogs/about_box.h"
 #include "dialogs/hotkey_assistant.h"
 #include "dialogs/hotkey_dialog.h"
@@ -155,6 +156,7 @@ void MainWindow::setUp() {
     deviceSyncTimer_->setInterval(kDeviceSyncMs);
     connect(deviceSyncTimer_, &QTimer::timeout, this, &MainWindow::syncDevices);
     deviceSyncTimer_->start();
+    refreshScheduling();
 }
 
 void MainWindow::tearDown() {
@@ -319,6 +321,22 @@ void MainWindow::syncDevices() {
     } catch (const Error& e) {
         reportMidiError(e.what());
     }
+    refreshScheduling();
+}
+
+void MainWindow::refreshScheduling() {
+    // The threads note their priority as they start, the drivers' ones too when
+    // a driver is made again; rtkit is asked once for each that was refused.
+    if (base::RaisedThreadsVersion() == schedulingSeen_) {
+        return;
+    }
+    if (services_.askForRealTime) {
+        services_.askForRealTime();
+    }
+    schedulingSeen_ = base::RaisedThreadsVersion();
+    const QString line = QString::fromStdString(base::SchedulingSummary(base::RaisedThreads()));
+    schedulingLabel_->setText(line);
+    schedulingLabel_->setVisible(!line.isEmpty());
 }
 
 void MainWindow::DeviceEventPost::OnDeviceEvent(const midi::DeviceEvent& event) {

@@ -65,6 +65,9 @@ public:
         // How keys leave the program ("Keyboard output: uinput"), shown in the
         // status bar and the info panel; empty shows nothing.
         QString keyboardOutput;
+        // Asks the system (rtkit) for real time for the threads that were
+        // refused it; empty asks nobody.
+        std::function<void()> askForRealTime;
     };
 
     // The matcher, the device names, the message sink, the first load.
@@ -162,6 +165,8 @@ private:
     void showDropped();
     void showFiringState(bool enabled);
     void resetInfoLabels();
+    // The info panel's line on the key threads' priority, when it changed.
+    void refreshScheduling();
     // The info panel shows the selected hotkey as it is now, or nothing.
     void followInfoPanel();
     void clearSelections();
@@ -197,6 +202,8 @@ private:
 
     Tray* tray_ = nullptr;
     QTimer* deviceSyncTimer_ = nullptr;
+    QLabel* schedulingLabel_ = nullptr;
+    std::uint64_t schedulingSeen_ = 0;
     HotkeyListModel* hotkeyModel_ = nullptr;
     FileListModel* fileModel_ = nullptr;
     QListView* fileList_ = nullptr;

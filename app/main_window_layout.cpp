@@ -199,6 +199,12 @@ void MainWindow::buildLayout() {
     keyboardOutput->setTextFormat(Qt::PlainText);
     keyboardOutput->setVisible(!services_.keyboardOutput.isEmpty());
     infoColumn->addWidget(keyboardOutput);
+    schedulingLabel_ = new QLabel(info);
+    schedulingLabel_->setObjectName(QStringLiteral("schedulingLabel"));
+    schedulingLabel_->setWordWrap(true);
+    schedulingLabel_->setTextFormat(Qt::PlainText);
+    schedulingLabel_->setVisible(false);
+    infoColumn->addWidget(schedulingLabel_);
     resetInfoLabels();
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);

@@ -3,6 +3,7 @@
 
 #include "app/splash_window.h"
 #include "app/tray.h"
+#include "base/thread_priority.h"
 #include "dialogs/about_box.h"
 #include "engine/matcher.h"
 #include "program_fixture.h"
@@ -126,6 +127,21 @@ TEST_F(MainWindow, ShowsTheKeyboardOutputInTheStatusBarAndTheInfoPanel) {
     // A click on a hotkey refills the info panel above it; the line stays.
     window().onActivated();
     EXPECT_EQ(label("keyboardOutputLabel"), keyboardOutput);
+}
+
+// The key lane notes its priority as it starts; the window asks rtkit for
+// the refused threads and shows the outcome on its next look.
+TEST_F(MainWindow, TheInfoPanelSaysWhetherTheKeyThreadsRunInRealTime) {
+    int asked = 0;
+    askForRealTime = [&asked] { ++asked; };
+    start();
+    const auto line = [] { return QString::fromStdString(base::SchedulingSummary(base::RaisedThreads())); };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return label("schedulingLabel") == line() && !line().isEmpty(); }, 3000))
+        << label("schedulingLabel").toStdString();
+    EXPECT_TRUE(label("schedulingLabel").startsWith(QStringLiteral("Real-time priority: ")));
+    EXPECT_TRUE(find<QLabel>("schedulingLabel")->isVisible());
+    EXPECT_GE(asked, 1);
 }
 
 TEST_F(MainWindow, WithoutAKeyboardOutputLineTheInfoPanelShowsNone) {

@@ -52,9 +52,9 @@ protected:
     }
 
     void create(bool trayAvailable = false) {
-        program = std::make_unique<app::Program>(
-            app::MainWindow::Services{*midi, keyboard, prompts, folder.path(),
-                                      [trayAvailable] { return trayAvailable; }, autostart, keyboardOutput});
+        program = std::make_unique<app::Program>(app::MainWindow::Services{
+            *midi, keyboard, prompts, folder.path(), [trayAvailable] { return trayAvailable; }, autostart,
+            keyboardOutput, askForRealTime});
     }
     // Creates the program and shows the main window, as the message loop does,
     // then enables it and its toolbar as the splash window's close and the
@@ -83,7 +83,8 @@ protected:
     }
 
     SettingsFolder folder;
-    QString keyboardOutput; // the line the program would show
+    QString keyboardOutput;               // the line the program would show
+    std::function<void()> askForRealTime; // what the program does to ask rtkit
     ScriptedMidiDriver* driver = nullptr;
     std::unique_ptr<midi::MidiInputs> midi;
     RecordingKeyboard keyboard;

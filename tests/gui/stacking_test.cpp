@@ -79,7 +79,7 @@ protected:
             std::make_unique<ScriptedMidiDriver>(std::vector<std::string>{"Pads"}));
         // The program's own prompts, over the main window as main() sets them.
         program = std::make_unique<app::Program>(app::MainWindow::Services{
-            *midi, keyboard, prompts, folder.path(), [] { return false; }, std::nullopt, QString()});
+            *midi, keyboard, prompts, folder.path(), [] { return false; }, std::nullopt, QString(), {}});
         prompts.setParentWindow(&program->mainWindow());
     }
     ~Stacking() override {

@@ -391,7 +391,7 @@ protected:
 
     void SetUp() override {
         program = std::make_unique<app::Program>(app::MainWindow::Services{
-            *midi, keyboard, quitting, folder.path(), [] { return false; }, {}, {}});
+            *midi, keyboard, quitting, folder.path(), [] { return false; }, {}, {}, {}});
         program->start();
         quitting.quit = [this] { window().close(); };
     }
