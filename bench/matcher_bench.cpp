@@ -1,6 +1,8 @@
 // Matching cost by table size, and the in-process latency from the driver's
-// callback to the first key event at the keyboard port.
+// callback to the first key event at the keyboard port, with the heap
+// allocations made on the way (a counting allocator).
 
+#include "counting_allocator.h"
 #include "engine/hotkey_index.h"
 #include "engine/matcher.h"
 #include "midi/midi_inputs.h"
@@ -92,9 +94,13 @@ BENCHMARK(BM_Scan)->Arg(10)->Arg(1000)->Arg(10000);
 std::atomic<Clock::rep> callbackAt{0};
 std::atomic<Clock::rep> firstKeyAt{0};
 
+// Allocations made on the message's path are counted: in the matcher on the
+// delivery thread, and anywhere on the key lane's thread from its first key on.
+
 class TimingPort final : public test::RecordingKeyboard {
 public:
     void Press(keys::Key key) override {
+        bench::MarkThisThread(true);
         Clock::rep expected = 0;
         firstKeyAt.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
         RecordingKeyboard::Press(key);
@@ -121,7 +127,9 @@ public:
 private:
     void OnMessage(std::string_view input, std::span<const std::uint8_t> message) {
         callbackAt.store(Clock::now().time_since_epoch().count());
+        bench::MarkThisThread(true);
         sink_(input, message);
+        bench::MarkThisThread(false);
     }
 
     std::unique_ptr<test::ScriptedMidiDriver> inner_;
@@ -149,8 +157,13 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
 
     std::vector<double> micros;
     micros.reserve(kMessages);
+    constexpr int kWarmUp = 1000; // the first messages fill the recording's and the lane's buffers
+    std::uint64_t pathBefore = 0;
     for (auto _ : state) {
         for (int i = 0; i < kMessages; ++i) {
+            if (i == kWarmUp) {
+                pathBefore = bench::MarkedAllocations();
+            }
             firstKeyAt.store(0);
             if (i % 256 == 0) {
                 port.Clear(); // keep the recording small
@@ -169,6 +182,8 @@ void BM_CallbackToFirstKeyEvent(benchmark::State& state) {
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     state.counters["max_us"] = micros.back();
+    state.counters["allocations_per_message"] = static_cast<double>(bench::MarkedAllocations() - pathBefore) /
+                                                static_cast<double>(kMessages - kWarmUp);
 }
 BENCHMARK(BM_CallbackToFirstKeyEvent)->Iterations(1)->Unit(benchmark::kMillisecond);
 

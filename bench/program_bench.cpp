@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -545,6 +546,17 @@ int Run(const Options& o) {
         "  own memory (RSS less JACK's shared segment) %.1f MB (goal: under 40 MB); RSS %.1f MB, of it "
         "%.1f MB JACK's segment; peak RSS %.1f MB; PSS %.1f MB\n",
         rss - shared, rss, shared, peak, pss);
+    // A build with stage times keeps every mark in memory: pages that a program
+    // built for use does not have.
+    if (const auto marks = ReadStageMarks(stageFile)) {
+        double markPages = 0;
+        for (const auto& stage : *marks) {
+            markPages += std::ceil(static_cast<double>(stage.size() * sizeof(Nanoseconds)) / 4096.0);
+        }
+        const double marksMb = markPages * 4096.0 / (1024.0 * 1024.0);
+        std::printf("  of the own memory, %.2f MB are this build's stage marks: %.1f MB without them\n",
+                    marksMb, rss - shared - marksMb);
+    }
     std::printf("  idle CPU over %.0f s: %.2f %% of one core (goal: under 0.5 %%)\n", seconds,
                 idleCpuPercent);
     std::printf("  (the reference client, also a JACK client with one input: %.2f %% over %u s)\n",

@@ -1,6 +1,7 @@
 // SendKeys into a port that sends nothing: sequences per second, and the heap
 // allocations per call once the first call is done (the goal is none).
 
+#include "counting_allocator.h"
 #include "keys/keyboard_port.h"
 #include "keys/sendkeys.h"
 #include "keys/us_layout.h"
@@ -14,8 +15,6 @@
 #include <string_view>
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 class NullPort : public tonvarra::keys::KeyboardPort {
 public:
@@ -38,11 +37,11 @@ void Run(benchmark::State& state, std::string_view text) {
     (void)tonvarra::keys::SendKeys(port, text, true); // the first call may set things up
     // Counted apart from the timing loop, whose own bookkeeping may allocate.
     constexpr int kCounted = 1000;
-    const long before = allocations.load();
+    const std::uint64_t before = tonvarra::bench::Allocations();
     for (int i = 0; i < kCounted; ++i) {
         benchmark::DoNotOptimize(tonvarra::keys::SendKeys(port, text, true).finished);
     }
-    const long allocated = allocations.load() - before;
+    const std::uint64_t allocated = tonvarra::bench::Allocations() - before;
     for (auto _ : state) {
         benchmark::DoNotOptimize(tonvarra::keys::SendKeys(port, text, true).finished);
     }
@@ -61,19 +60,5 @@ BENCHMARK(BM_SendKeys_Tab3);
 BENCHMARK(BM_SendKeys_Text40);
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();
