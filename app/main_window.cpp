@@ -337,6 +337,11 @@ void MainWindow::refreshScheduling() {
     const QString line = QString::fromStdString(base::SchedulingSummary(base::RaisedThreads()));
     schedulingLabel_->setText(line);
     schedulingLabel_->setVisible(!line.isEmpty());
+    schedulingLabel_->setToolTip(
+        line.startsWith(QStringLiteral("Real-time priority: on"))
+            ? QString()
+            : QStringLiteral("Keys still go out, only later while the machine is busy. The limits of the "
+                             "\"audio\" group, or the rtkit daemon, allow real-time priority."));
 }
 
 void MainWindow::DeviceEventPost::OnDeviceEvent(const midi::DeviceEvent& event) {

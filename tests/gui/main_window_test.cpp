@@ -141,6 +141,9 @@ TEST_F(MainWindow, TheInfoPanelSaysWhetherTheKeyThreadsRunInRealTime) {
         << label("schedulingLabel").toStdString();
     EXPECT_TRUE(label("schedulingLabel").startsWith(QStringLiteral("Real-time priority: ")));
     EXPECT_TRUE(find<QLabel>("schedulingLabel")->isVisible());
+    // Where real time was refused, the tooltip says how to get it.
+    EXPECT_EQ(find<QLabel>("schedulingLabel")->toolTip().isEmpty(),
+              label("schedulingLabel").startsWith(QStringLiteral("Real-time priority: on")));
     EXPECT_GE(asked, 1);
 }
 
