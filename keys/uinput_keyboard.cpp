@@ -10,9 +10,11 @@
 #include <array>
 #include <bitset>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -20,6 +22,13 @@ namespace tonvarra::keys {
 namespace {
 
 constexpr std::uint32_t kEvdevOffset = 8; // xkbcommon's key numbers are evdev codes plus 8
+
+// Writing to uinput never waits, so a long sequence would run without a pause:
+// the compositor reading the device falls behind, and a real-time thread that
+// runs that long without sleeping is stopped by the kernel (rtkit sets such a
+// limit, RLIMIT_RTTIME). After every so much typing the port sleeps a little.
+constexpr auto kTypingBetweenPauses = std::chrono::milliseconds(10);
+constexpr auto kPause = std::chrono::microseconds(100);
 
 // Key codes, not buttons: a device with button codes is taken for a mouse or
 // a joystick.
@@ -42,6 +51,9 @@ struct UinputKeyboard::Impl {
     int fd = -1;
     std::bitset<KEY_CNT> down;
     bool numLock = false; // as the kernel last told us through the LED
+    // Typing without a pause since burstStart; the last key's flush at lastFlush.
+    std::chrono::steady_clock::time_point burstStart;
+    std::chrono::steady_clock::time_point lastFlush;
 
     ~Impl() {
         ReleaseAllLocked();
@@ -189,7 +201,25 @@ void UinputKeyboard::ToggleNumLock() {
     impl_->numLock = !impl_->numLock; // until the LED says otherwise
 }
 
-void UinputKeyboard::Flush() {} // each event is written with its SYN report at once
+// Each event is written with its SYN report at once; what is left is the pause
+// in a long run of keys. A key after a quiet spell starts a new run unpaused.
+void UinputKeyboard::Flush() {
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(impl_->mutex);
+        const bool sameRun = now - impl_->lastFlush < kTypingBetweenPauses;
+        impl_->lastFlush = now;
+        if (!sameRun) {
+            impl_->burstStart = now;
+            return;
+        }
+        if (now - impl_->burstStart < kTypingBetweenPauses) {
+            return;
+        }
+        impl_->burstStart = now + kPause;
+    }
+    std::this_thread::sleep_for(kPause);
+}
 
 void UinputKeyboard::ReleaseAll() {
     std::lock_guard lock(impl_->mutex);

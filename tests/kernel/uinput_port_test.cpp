@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "de"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A real-time thread typing a long run of keys through uinput, under the limit
+// rtkit sets on real-time CPU time without a sleep (RLIMIT_RTTIME), is not
+// stopped by the kernel: the port pauses in a long run.
+TEST(UinputPortRealTime, ALongRunOfKeysUnderARealTimeLimitRunsToItsEnd) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Made before the limit, as the program makes its port before the lane types.
+        std::string whyNot;
+        bool failedAtStart = false;
+        const auto port = keys::UinputKeyboard::Open(
+            [] { return keys::XkbLayout::FromNames({"", "", "us", "", ""}); }, whyNot, failedAtStart);
+        if (port == nullptr) {
+            _exit(4);
+        }
+        const rlimit limit{50'000, 100'000}; // µs: SIGXCPU, then SIGKILL
+        sched_param param{};
+        param.sched_priority = 1;
+        if (setrlimit(RLIMIT_RTTIME, &limit) != 0 || sched_setscheduler(0, SCHED_FIFO, &param) != 0) {
+            _exit(3);
+        }
+        // Ten times the limit's CPU time, typing all along.
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!keys::SendKeys(*port, "{TAB 100}", true).finished) {
+                _exit(5);
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 } // namespace
 } // namespace tonvarra::kernel_tests
