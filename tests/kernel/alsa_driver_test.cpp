@@ -293,7 +293,12 @@ TEST_F(AlsaDriver, LatePlugIsAnnouncedListedAtTheEndAndOpensOnTheSameDriver) {
 
     ASSERT_TRUE(LoadModule("snd-virmidi"));
     ASSERT_TRUE(inbox_.WaitForEvent({midi::DeviceChange::Appeared, name_}));
-    const auto names = driver_->inputs();
+    // The card's four ports come one by one; the others may follow this one's news.
+    auto names = driver_->inputs();
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         names.size() < 5u && std::chrono::steady_clock::now() < until; names = driver_->inputs()) {
+        std::this_thread::sleep_for(20ms);
+    }
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names.front(), "Midi Through:Midi Through Port-0");
     driver_->open(name_, inbox_.Sink());
