@@ -203,7 +203,7 @@ private:
 void BM_RepeatRhythmUnderPadFlood(benchmark::State& state) {
     SlowPort port;
     engine::Matcher matcher(
-        port, [](std::string) {}, [] {});
+        port, [](std::string, std::string) {}, [] {});
     store::HotkeyEntry hold;
     hold.event = std::string("90, 3C, 64");
     hold.keys = std::string("a");
