@@ -76,12 +76,17 @@ int Run(unsigned rounds, unsigned period) {
         const Clock::time_point back = Clock::now();
         // A player strikes the pad again and again until it answers.
         std::optional<Clock::time_point> connected;
-        while (recorder.Events().empty() && Clock::now() - back < 10s) {
+        const auto noteConnection = [&] {
             if (!connected && source->Connections() > 0) {
                 connected = Clock::now();
             }
+        };
+        while (recorder.Events().empty() && Clock::now() - back < 10s) {
+            noteConnection();
             source->Post({0x90, 0x3C, 0x64});
             recorder.Collect(SIZE_MAX, 2ms);
+            // The program may connect and type within one strike: it is connected by now.
+            noteConnection();
         }
         if (recorder.Events().empty() || !connected) {
             throw std::runtime_error("no key within 10 s of the replug:\n" + program.Output());
