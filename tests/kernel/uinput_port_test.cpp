@@ -137,7 +137,10 @@ TEST(UinputPortRealTime, ALongRunOfKeysUnderARealTimeLimitRunsToItsEnd) {
         std::string whyNot;
         bool failedAtStart = false;
         const auto port = keys::UinputKeyboard::Open(
-            [] { return keys::XkbLayout::FromNames({"", "", "us", "", ""}); }, whyNot, failedAtStart);
+            [] {
+                return keys::XkbLayout::FromNames({"", "", "us", "", ""});
+            },
+            whyNot, failedAtStart);
         if (port == nullptr) {
             _exit(4);
         }
