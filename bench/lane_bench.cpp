@@ -7,6 +7,7 @@
 #include "engine/matcher.h"
 #include "engine/port_sender.h"
 #include "keys/xtest_keyboard.h"
+#include "repeat_rhythm.h"
 #include "support/xvfb_server.h"
 
 #include <benchmark/benchmark.h>
@@ -14,10 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -229,20 +228,7 @@ void BM_RepeatRhythmUnderPadFlood(benchmark::State& state) {
         }
         matcher.StopAll();
     }
-    const auto ticks = port.Ticks();
-    std::vector<double> periods;
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-        periods.push_back(std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count());
-    }
-    std::vector<double> deviations;
-    for (const double p : periods) {
-        deviations.push_back(std::abs(p - 10.0));
-    }
-    std::sort(deviations.begin(), deviations.end());
-    state.counters["ticks"] = static_cast<double>(ticks.size());
-    state.counters["mean_ms"] = std::accumulate(periods.begin(), periods.end(), 0.0) / periods.size();
-    state.counters["p99_dev_ms"] = deviations[deviations.size() * 99 / 100];
-    state.counters["max_dev_ms"] = deviations.back();
+    bench::CountRhythm(state, port.Ticks());
     state.counters["pads_played"] = static_cast<double>(played);
     state.counters["pads_typed"] = static_cast<double>(port.pads.load() / 4);
     state.counters["pads_dropped"] = static_cast<double>(matcher.TakeDropped());

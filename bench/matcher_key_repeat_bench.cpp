@@ -2,16 +2,14 @@
 // 10 s of holding, while another thread keeps a core busy.
 
 #include "engine/matcher.h"
+#include "repeat_rhythm.h"
 #include "support/recording_keyboard.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <mutex>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -65,20 +63,7 @@ void BM_KeyRepeatPeriod(benchmark::State& state) {
     busy = false;
     spinner.join();
 
-    const auto ticks = port.Ticks();
-    std::vector<double> periods;
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-        periods.push_back(std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count());
-    }
-    std::vector<double> deviations;
-    for (const double p : periods) {
-        deviations.push_back(std::abs(p - 10.0));
-    }
-    std::sort(deviations.begin(), deviations.end());
-    state.counters["ticks"] = static_cast<double>(ticks.size());
-    state.counters["mean_ms"] = std::accumulate(periods.begin(), periods.end(), 0.0) / periods.size();
-    state.counters["p99_dev_ms"] = deviations[deviations.size() * 99 / 100];
-    state.counters["max_dev_ms"] = deviations.back();
+    bench::CountRhythm(state, port.Ticks());
 }
 BENCHMARK(BM_KeyRepeatPeriod)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -407,8 +407,7 @@ std::vector<TimedNote> Timed(const std::vector<Note>& notes) {
 }
 
 // The program's stage marks beside its timed notes, idle and under load.
-void PrintBreakdown(const std::filesystem::path& stageFile, const Figures& program) {
-    const auto marks = ReadStageMarks(stageFile);
+void PrintBreakdown(const std::optional<StageMarks>& marks, const Figures& program) {
     if (!marks) {
         std::printf("\nno stage breakdown: the program was built without stage times (the bench preset has "
                     "them)\n");
@@ -546,9 +545,10 @@ int Run(const Options& o) {
         "  own memory (RSS less JACK's shared segment) %.1f MB (goal: under 40 MB); RSS %.1f MB, of it "
         "%.1f MB JACK's segment; peak RSS %.1f MB; PSS %.1f MB\n",
         rss - shared, rss, shared, peak, pss);
-    // A build with stage times keeps every mark in memory: pages that a program
-    // built for use does not have.
-    if (const auto marks = ReadStageMarks(stageFile)) {
+    // The program wrote its stage marks when it ended. A build with stage times
+    // keeps every mark in memory: pages that a program built for use does not have.
+    const std::optional<StageMarks> marks = ReadStageMarks(stageFile);
+    if (marks) {
         double markPages = 0;
         for (const auto& stage : *marks) {
             markPages += std::ceil(static_cast<double>(stage.size() * sizeof(Nanoseconds)) / 4096.0);
@@ -573,7 +573,7 @@ int Run(const Options& o) {
                         static_cast<double>(use.sleeps - start.sleeps) / seconds);
         }
     }
-    PrintBreakdown(stageFile, tonvarra);
+    PrintBreakdown(marks, tonvarra);
     std::filesystem::remove(stageFile);
     if (!exit.exited || exit.code != 0) {
         std::printf("\nthe program did not end cleanly on SIGTERM (code %d, signal %d)\n", exit.code,
