@@ -63,8 +63,10 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     };
     std::thread first(device, 0x90);
     std::thread second(device, 0x91);
+    std::atomic<int> held{0};
     std::thread holder([&] {
         for (int i = 0; delivering.load(); ++i) {
+            held += 2;
             const std::uint8_t press[] = {0x92, static_cast<std::uint8_t>(i % 2 ? 0x40 : 0x41),
                                           static_cast<std::uint8_t>(i % 2 ? 0x64 : 0x7F)};
             matcher.OnMessage("Faders", press);
@@ -95,8 +97,24 @@ TEST(MatcherThreads, DeliveriesPublicationsAndTheRepeatMeet) {
     const auto b = std::count(typed.begin(), typed.end(), 'b');
     EXPECT_LE(a, kMessages);
     EXPECT_LE(b, kMessages);
-    EXPECT_GT(a + b, kMessages / 2) << "hardly anything typed";
+    // How much of the storm gets typed depends on the scheduler: "Stop all" and
+    // the full queue may take any share of it. What is dropped is counted, the
+    // holder's sequences among it.
+    EXPECT_LE(static_cast<std::uint64_t>(a + b) + matcher.TakeDropped(),
+              static_cast<std::uint64_t>(2 * kMessages + held.load()));
     EXPECT_EQ(std::count(typed.begin(), typed.end(), 'z'), 0);
+
+    // After the storm the matcher still matches the last table and types every
+    // message that the queue has room for.
+    constexpr int kAfter = 100;
+    for (int i = 0; i < kAfter; ++i) {
+        const std::uint8_t message[] = {static_cast<std::uint8_t>(i % 2 ? 0x91 : 0x90), 0x3C, 0x64};
+        matcher.OnMessage("Pads", message);
+    }
+    ASSERT_TRUE(matcher.WaitSent());
+    const std::string after = test::TypedLetters(port).substr(typed.size());
+    EXPECT_EQ(std::count(after.begin(), after.end(), 'a'), kAfter / 2);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 'b'), kAfter / 2);
     EXPECT_FALSE(matcher.Repeating());
     EXPECT_TRUE(port.KeysDown().empty());
     EXPECT_EQ(reports.load(), 0);
