@@ -3,7 +3,8 @@
 #include "base/thread_priority.h"
 
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QVariant>
 
 #include <sys/resource.h>
@@ -15,8 +16,9 @@ const QString kService = QStringLiteral("org.freedesktop.RealtimeKit1");
 const QString kPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
 // rtkit's default ceiling; a thread that runs longer without sleeping gets SIGXCPU.
 constexpr rlim_t kRealTimeLimitUs = 200'000;
-// A daemon that does not answer must not hold up the window for long.
-constexpr int kCallTimeoutMs = 1000;
+// The window does not wait for the answer; a daemon that never answers only
+// leaves the thread as it is.
+constexpr int kCallTimeoutMs = 5000;
 
 // rtkit refuses a process that has not limited the time its real-time threads
 // may run without sleeping; ours sleep between keys and between messages.
@@ -35,22 +37,30 @@ bool LimitRealTime() {
 
 } // namespace
 
-QString MakeThreadRealtimeByRtkit(const QDBusConnection& bus, int tid, int priority) {
+void MakeThreadRealtimeByRtkit(const QDBusConnection& bus, int tid, int priority, RtkitAnswer answer) {
     if (!bus.isConnected()) {
-        return QStringLiteral("no system bus");
+        answer(QStringLiteral("no system bus"));
+        return;
     }
     if (!LimitRealTime()) {
-        return QStringLiteral("the real-time CPU limit could not be set");
+        answer(QStringLiteral("the real-time CPU limit could not be set"));
+        return;
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("MakeThreadRealtime"));
     call << QVariant::fromValue(static_cast<qulonglong>(tid))
          << QVariant::fromValue(static_cast<uint>(priority));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        return {};
-    }
-    return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    // Asked at start and whenever a driver is made again: D-Bus activating
+    // rtkit may take a while, and the window must not freeze meanwhile.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs));
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+            const QDBusPendingReply<> reply = *finished;
+            const QDBusError error = reply.error();
+            answer(!reply.isError() ? QString() : error.message().isEmpty() ? error.name() : error.message());
+            finished->deleteLater();
+        });
 }
 
 void AskRtkitForRefusedThreads(const QDBusConnection& bus, std::set<int>& asked) {
@@ -60,9 +70,11 @@ void AskRtkitForRefusedThreads(const QDBusConnection& bus, std::set<int>& asked)
         if (!refused || !asked.insert(thread.tid).second) {
             continue;
         }
-        if (MakeThreadRealtimeByRtkit(bus, thread.tid, thread.priority).isEmpty()) {
-            base::NoteGrantedByRtkit(thread.tid);
-        }
+        MakeThreadRealtimeByRtkit(bus, thread.tid, thread.priority, [tid = thread.tid](const QString& error) {
+            if (error.isEmpty()) {
+                base::NoteGrantedByRtkit(tid);
+            }
+        });
     }
 }
 

@@ -3,9 +3,11 @@
 #include "app/rtkit.h"
 #include "base/thread_priority.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -15,6 +17,8 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -38,6 +42,8 @@ public:
         uint priority;
     };
     bool grant = true;
+    // While set, the stand-in answers only once the test releases it.
+    std::binary_semaphore* holdAnswer = nullptr;
 
     std::vector<Request> requests() {
         const std::lock_guard lock(mutex_);
@@ -49,6 +55,9 @@ public Q_SLOTS:
         {
             const std::lock_guard lock(mutex_);
             requests_.push_back({thread, priority});
+        }
+        if (holdAnswer != nullptr) {
+            holdAnswer->acquire();
         }
         rlimit limit{};
         getrlimit(RLIMIT_RTTIME, &limit);
@@ -76,7 +85,7 @@ protected:
         QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("rtkit"));
         ASSERT_TRUE(service.isConnected());
         ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.RealtimeKit1")));
-        // The program's call blocks: the stand-in answers on a thread of its own.
+        // The stand-in answers on a thread of its own, whatever the test's does.
         fake_->moveToThread(&thread_);
         thread_.start();
         ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/RealtimeKit1"), fake_.get(),
@@ -100,8 +109,25 @@ protected:
     std::unique_ptr<FakeRtkit> fake_ = std::make_unique<FakeRtkit>();
 };
 
+// Runs the event loop until pred holds or 5 s have passed.
+template <typename Pred> bool ProcessEventsUntil(Pred pred) {
+    const QDeadlineTimer deadline(5000);
+    while (!pred() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return pred();
+}
+
+// rtkit's answer to one request, or nothing when none came.
+std::optional<QString> Ask(const QDBusConnection& bus, int tid, int priority) {
+    std::optional<QString> answer;
+    MakeThreadRealtimeByRtkit(bus, tid, priority, [&answer](const QString& error) { answer = error; });
+    ProcessEventsUntil([&answer] { return answer.has_value(); });
+    return answer;
+}
+
 TEST_F(Rtkit, AskingSetsTheCpuLimitRtkitDemandsAndPassesThreadAndPriority) {
-    EXPECT_EQ(MakeThreadRealtimeByRtkit(programBus(), 1234, 2), QString());
+    EXPECT_EQ(Ask(programBus(), 1234, 2), QString());
     const auto requests = fake_->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].thread, 1234u);
@@ -113,9 +139,24 @@ TEST_F(Rtkit, AskingSetsTheCpuLimitRtkitDemandsAndPassesThreadAndPriority) {
 
 TEST_F(Rtkit, ARefusalOrNoBusIsReportedNotNoted) {
     fake_->grant = false;
-    EXPECT_EQ(MakeThreadRealtimeByRtkit(programBus(), 1234, 2), QStringLiteral("Operation not permitted"));
-    EXPECT_EQ(MakeThreadRealtimeByRtkit(QDBusConnection(QStringLiteral("none")), 1234, 2),
-              QStringLiteral("no system bus"));
+    EXPECT_EQ(Ask(programBus(), 1234, 2), QStringLiteral("Operation not permitted"));
+    EXPECT_EQ(Ask(QDBusConnection(QStringLiteral("none")), 1234, 2), QStringLiteral("no system bus"));
+}
+
+// D-Bus may start rtkit only when it is first asked: the window goes on meanwhile.
+TEST_F(Rtkit, AskingDoesNotWaitForTheAnswer) {
+    std::binary_semaphore hold{0};
+    fake_->holdAnswer = &hold;
+    std::optional<QString> answer;
+    MakeThreadRealtimeByRtkit(programBus(), 1234, 2, [&answer](const QString& error) { answer = error; });
+    EXPECT_FALSE(answer.has_value());
+    const bool arrived = ProcessEventsUntil([this] { return !fake_->requests().empty(); });
+    const bool answeredEarly = answer.has_value();
+    hold.release(); // before any assertion: the stand-in's thread must end
+    EXPECT_TRUE(arrived);
+    EXPECT_FALSE(answeredEarly);
+    ASSERT_TRUE(ProcessEventsUntil([&answer] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, QString());
 }
 
 // A thread that asks for real time without the permission for it: no real-time
@@ -150,9 +191,17 @@ TEST_F(Rtkit, OnlyRefusedThreadsAreAskedForAndEachOnlyOnce) {
         granted = base::RaiseThisThread("granted", base::kKeyLanePriority);
     }).join();
 
+    const auto notedAs = [](int tid) {
+        const auto threads = base::RaisedThreads();
+        const auto noted = std::find_if(threads.begin(), threads.end(),
+                                        [tid](const auto& thread) { return thread.tid == tid; });
+        return noted == threads.end() ? std::nullopt : std::optional(noted->scheduling);
+    };
     std::set<int> asked;
     AskRtkitForRefusedThreads(programBus(), asked);
-    AskRtkitForRefusedThreads(programBus(), asked);
+    AskRtkitForRefusedThreads(programBus(), asked); // before the answer
+    EXPECT_TRUE(ProcessEventsUntil([&] { return notedAs(refusedTid) == base::Scheduling::RealTimeByRtkit; }));
+    AskRtkitForRefusedThreads(programBus(), asked); // and after it
     const auto requests = fake_->requests();
     const auto askedFor = [&requests](int tid) {
         return std::count_if(requests.begin(), requests.end(), [tid](const auto& request) {
@@ -161,11 +210,6 @@ TEST_F(Rtkit, OnlyRefusedThreadsAreAskedForAndEachOnlyOnce) {
     };
     EXPECT_EQ(askedFor(refusedTid), 1);
     EXPECT_EQ(askedFor(grantedTid), granted == base::Scheduling::RealTime ? 0 : 1);
-    const auto threads = base::RaisedThreads();
-    const auto noted = std::find_if(threads.begin(), threads.end(),
-                                    [tid = refusedTid](const auto& thread) { return thread.tid == tid; });
-    ASSERT_NE(noted, threads.end());
-    EXPECT_EQ(noted->scheduling, base::Scheduling::RealTimeByRtkit);
 }
 
 } // namespace
