@@ -16,12 +16,6 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 
 } // namespace
 
-std::string HotkeyLine(const std::string& name, const std::string& event, const std::string& action,
-                       const std::string& kind, const std::string& mark) {
-    return name + "\x23\xFC\x23\xF6\x23" + event + "#L#L#" + action + "#?#$#" + kind +
-           "\x23\x30\x23\xC4\x23" + mark + "\r\n";
-}
-
 DialogFixture::DialogFixture() {
     folder = std::filesystem::temp_directory_path() /
              ("tonvarra-dialogs-" + std::to_string(std::random_device{}()) + "/Settings");

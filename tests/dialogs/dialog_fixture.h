@@ -12,6 +12,7 @@
 #include "support/answering_prompts.h"
 #include "support/recording_keyboard.h"
 #include "support/scripted_midi_driver.h"
+#include "support/settings_folder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,9 +36,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace tonvarra::dialogs::test {
 
-// One line of a hotkey file, in its Windows-1252 bytes.
-std::string HotkeyLine(const std::string& name, const std::string& event, const std::string& action,
-                       const std::string& kind, const std::string& mark);
+using tonvarra::test::HotkeyLine;
 
 class DialogFixture : public ::testing::Test {
 protected:

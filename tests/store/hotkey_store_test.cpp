@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "store/settings_location.h"
 #include "store_fixture.h"
+#include "support/settings_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,11 @@ namespace {
 
 using store::HotkeyEntry;
 
-const std::string kSep1 = "\x23\xFC\x23\xF6\x23";
-const std::string kSep2 = "\x23\x4C\x23\x4C\x23";
 const std::string kSep3 = "\x23\x3F\x23\x24\x23";
 const std::string kSep4 = "\x23\x30\x23\xC4\x23";
 
 std::string Line(const std::string& name, const std::string& enabled) {
-    return name + kSep1 + "90, 3C, 7F" + kSep2 + "x" + kSep3 + "keyn" + kSep4 + enabled + "\r\n";
-}
-
-std::vector<bool> Ticks(const store::CheckList& list) {
-    std::vector<bool> ticks;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        ticks.push_back(list.ticked(i));
-    }
-    return ticks;
+    return HotkeyLine(name, "90, 3C, 7F", "x", "keyn", enabled);
 }
 
 std::vector<std::pair<std::string, bool>> Rows(const store::HotkeyTable& table) {
@@ -336,21 +327,6 @@ TEST_F(HotkeyStoreTest, ReadsAndWritesBesideTheGivenFolderWhateverTheWorkingDire
     EXPECT_EQ(programFolder, std::filesystem::canonical(TONVARRA_TEST_BIN_DIR));
 }
 
-// The state that a failed save must leave as it was.
-struct Memory {
-    store::HotkeyTable::Rows rows;
-    std::vector<std::string> files;
-    std::vector<bool> fileTicks;
-    std::vector<bool> deviceTicks;
-    std::string currentFile;
-    friend bool operator==(const Memory&, const Memory&) = default;
-};
-
-Memory Remember(store::HotkeyStore& store) {
-    return {*store.table().snapshot(), store.hotkeyFiles().names(), Ticks(store.hotkeyFiles()),
-            Ticks(store.deviceList()), store.currentFile()};
-}
-
 class SaveFailures : public StoreTest {
 protected:
     store::HotkeyStore& Loaded() {
@@ -382,15 +358,7 @@ TEST_F(SaveFailures, AReadOnlyFolderIsReportedAndMemoryAndFilesStay) {
     std::filesystem::permissions(root_, std::filesystem::perms(0755));
     std::filesystem::permissions(folder_, std::filesystem::perms(0555));
     // root writes into any folder, so the save runs as an unprivileged user.
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
-        }
+    const std::string report = RunAsNobody([&store] {
         const Memory before = Remember(store);
         std::string report = "no error";
         try {
@@ -398,20 +366,8 @@ TEST_F(SaveFailures, AReadOnlyFolderIsReportedAndMemoryAndFilesStay) {
         } catch (const Error& e) {
             report = e.what();
         }
-        report += Remember(store) == before ? "|unchanged" : "|changed";
-        (void)!::write(pipe[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return report + (Remember(store) == before ? "|unchanged" : "|changed");
+    });
     EXPECT_EQ(report.find("Could not save 'A.tvr': permission denied|"), 0u) << report;
     EXPECT_NE(report.find("|unchanged"), std::string::npos) << report;
     EXPECT_EQ(Get("A.tvr"), kTwo);

@@ -183,15 +183,6 @@ protected:
         Put("devices.cfg", start.devices);
     }
 
-    [[nodiscard]] std::vector<std::string> Temporaries() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            if (store::IsSaveTemporaryName(entry.path().filename().string())) {
-                found.push_back(entry.path().filename().string());
-            }
-        }
-        return found;
-    }
     [[nodiscard]] Contents OnDisk() const { return {*Get("A.tvr"), *Get("devices.cfg"), *Get("files.cfg")}; }
 
     struct Child {

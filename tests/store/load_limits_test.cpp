@@ -6,6 +6,7 @@
 #include "store/settings_format.h"
 #include "store/settings_io.h"
 #include "store_fixture.h"
+#include "support/settings_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,8 @@
 namespace tonvarra::test {
 namespace {
 
-const std::string kSep1 = "\x23\xFC\x23\xF6\x23";
-const std::string kSep2 = "\x23\x4C\x23\x4C\x23";
-const std::string kSep3 = "\x23\x3F\x23\x24\x23";
-const std::string kSep4 = "\x23\x30\x23\xC4\x23";
-
 std::string Line(const std::string& name) {
-    return name + kSep1 + "90, 3C, 7F" + kSep2 + "x" + kSep3 + "keyn" + kSep4 + "-1\r\n";
+    return HotkeyLine(name, "90, 3C, 7F", "x", "keyn", "-1");
 }
 
 std::string Lines(std::size_t count) {

@@ -7,6 +7,7 @@
 #include "store/hotkey_store.h"
 #include "store/settings_io.h"
 #include "store_fixture.h"
+#include "support/settings_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@
 namespace tonvarra::test {
 namespace {
 
-const std::string kSep1 = "\x23\xFC\x23\xF6\x23";
-const std::string kSep2 = "\x23\x4C\x23\x4C\x23";
-const std::string kSep3 = "\x23\x3F\x23\x24\x23";
-const std::string kSep4 = "\x23\x30\x23\xC4\x23";
-
 std::string Line(const std::string& name, const std::string& enabled) {
-    return name + kSep1 + "90, 3C, 7F" + kSep2 + "x" + kSep3 + "keyn" + kSep4 + enabled + "\r\n";
+    return HotkeyLine(name, "90, 3C, 7F", "x", "keyn", enabled);
 }
 
 // What the folder holds before the save, and what the save writes; in the order of the save.
@@ -34,25 +30,6 @@ const std::map<std::string, std::string> kOld = {
 const std::map<std::string, std::string> kNew = {{"A.tvr", Line("One", "-1") + Line("Two", "-1")},
                                                  {"devices.cfg", "Pads\r\n"},
                                                  {"files.cfg", "A\r\nB\r\n"}};
-
-// The state in memory that a failed save must not touch.
-struct Memory {
-    store::HotkeyTable::Rows rows;
-    std::vector<std::string> files;
-    std::vector<bool> ticks;
-    friend bool operator==(const Memory&, const Memory&) = default;
-};
-
-Memory Remember(store::HotkeyStore& store) {
-    Memory m{*store.table().snapshot(), store.hotkeyFiles().names(), {}};
-    for (std::size_t i = 0; i < store.hotkeyFiles().size(); ++i) {
-        m.ticks.push_back(store.hotkeyFiles().ticked(i));
-    }
-    for (std::size_t i = 0; i < store.deviceList().size(); ++i) {
-        m.ticks.push_back(store.deviceList().ticked(i));
-    }
-    return m;
-}
 
 class SaveFaultTest : public StoreTest {
 protected:
@@ -76,16 +53,6 @@ protected:
         }
         store_->hotkeyFiles().append("B");
         return *store_;
-    }
-
-    [[nodiscard]] std::vector<std::string> Temporaries() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            if (store::IsSaveTemporaryName(entry.path().filename().string())) {
-                found.push_back(entry.path().filename().string());
-            }
-        }
-        return found;
     }
 
     FaultyFileSystem faulty_;
@@ -194,33 +161,6 @@ std::string Describe(const std::filesystem::path& path) {
         return "folder";
     }
     return ReadIfPresent(path).value_or("missing");
-}
-
-std::string RunAsNobody(const std::function<std::string()>& work) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
-        }
-        const std::string report = work();
-        (void)!::write(pipe[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "the child failed";
 }
 
 class RealFileFaults : public SaveFaultTest, public ::testing::WithParamInterface<RealCase> {};
