@@ -400,6 +400,9 @@ private:
     }
 
     void Tell(const std::vector<DeviceEvent>& events) {
+        if (events.empty()) {
+            return; // the common case: a wake that brought only messages
+        }
         DeviceEventSink sink;
         {
             const std::lock_guard lock(mutex_);
@@ -418,17 +421,19 @@ private:
     }
 
     // Waits for the sequencer's events or a wake; false when the driver ends.
+    // The input thread's own; pollFds_ keeps its room, so a wake allocates nothing.
     bool Wait(snd_seq_t* seq, int timeoutMs) {
-        std::vector<pollfd> fds(1);
-        fds[0] = {wake_, POLLIN, 0};
+        pollFds_.assign(1, {wake_, POLLIN, 0});
         if (seq != nullptr) {
             const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
-            fds.resize(1 + static_cast<std::size_t>(std::max(count, 0)));
-            snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned>(count), POLLIN);
+            pollFds_.resize(1 + static_cast<std::size_t>(std::max(count, 0)));
+            snd_seq_poll_descriptors(seq, pollFds_.data() + 1, static_cast<unsigned>(count), POLLIN);
         }
-        ::poll(fds.data(), fds.size(), timeoutMs);
-        std::uint64_t drained = 0;
-        [[maybe_unused]] const auto read = ::read(wake_, &drained, sizeof drained);
+        ::poll(pollFds_.data(), pollFds_.size(), timeoutMs);
+        if ((pollFds_[0].revents & POLLIN) != 0) {
+            std::uint64_t drained = 0;
+            [[maybe_unused]] const auto read = ::read(wake_, &drained, sizeof drained);
+        }
         return !quit_.load();
     }
 
@@ -473,6 +478,7 @@ private:
     std::atomic<std::uint64_t> lost_{0};
     std::atomic<bool> quit_{false};
     const int wake_;
+    std::vector<pollfd> pollFds_;
     std::thread thread_;
 };
 
