@@ -31,6 +31,7 @@ std::vector<std::string> FakeLaneSender::Send(std::string_view sequence, const k
         std::unique_lock lock(lock_);
         gateReached_ = true;
         gateChanged_.wait(lock, [this] { return gateOpen_; });
+        gatePassed_ = Clock::now();
         return {};
     }
     bool shift = false;
@@ -90,6 +91,11 @@ std::size_t FakeLaneSender::Count(char key) const {
         n += k.key == key ? 1 : 0;
     }
     return n;
+}
+
+FakeLaneSender::Clock::time_point FakeLaneSender::GatePassed() const {
+    std::lock_guard lock(lock_);
+    return gatePassed_;
 }
 
 bool FakeLaneSender::GateReached() const {

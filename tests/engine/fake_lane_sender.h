@@ -42,6 +42,8 @@ public:
     [[nodiscard]] std::vector<Key> Keys() const;
     [[nodiscard]] std::size_t Count(char key) const;
     [[nodiscard]] bool GateReached() const;
+    // When the sequence "=" went on through the opened gate, on the sending thread.
+    [[nodiscard]] Clock::time_point GatePassed() const;
     // Sends that ran at the same time as another, and the threads that sent.
     [[nodiscard]] int Overlaps() const;
     [[nodiscard]] std::size_t Threads() const;
@@ -54,6 +56,7 @@ private:
     std::condition_variable gateChanged_;
     bool gateOpen_ = false;
     bool gateReached_ = false;
+    Clock::time_point gatePassed_;
     bool inSend_ = false;
     int overlaps_ = 0;
     std::set<std::thread::id> threads_;

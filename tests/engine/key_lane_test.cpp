@@ -120,11 +120,13 @@ TEST(KeyLane, TicksThatFallDueDuringASequenceBecomeOne) {
     ASSERT_TRUE(lane.Send(Keys("=")));
     ASSERT_TRUE(WaitUntil([&] { return sender.GateReached(); }));
     std::this_thread::sleep_for(10 * kPeriod); // ten ticks fall due meanwhile
-    const auto opened = FakeLaneSender::Clock::now();
     sender.OpenGate();
     std::this_thread::sleep_for(3 * kPeriod);
     ASSERT_TRUE(lane.StopAndWait());
 
+    // Counted from the sequence's end on the lane's own thread: the time the lane
+    // takes to wake when the gate opens is the scheduler's, not the lane's.
+    const auto opened = sender.GatePassed();
     int soonAfter = 0;
     for (const auto& key : sender.Keys()) {
         soonAfter += key.key == 'r' && key.at >= opened && key.at < opened + kPeriod ? 1 : 0;
